@@ -1,0 +1,144 @@
+#pragma once
+
+#include "core/ParamManager.h"
+#include "core/StateController.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <set>
+
+/** The family base processor every product derives from. It answers the host on the product's
+    behalf, runs all processing in double precision and owns the parameter model. */
+class KestruneAudioProcessor : public juce::AudioProcessor,
+                               public juce::VSTCallbackHandler
+{
+public:
+    class KestruneAudioProcessorParameter;
+
+    using HostCallback = std::function<juce::VSTCallbackHandler::VstHostCallbackType>;
+
+    KestruneAudioProcessor (std::unique_ptr<ParamManager> parameters, const BusesProperties& buses);
+    ~KestruneAudioProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double rate, int maximumBlockSize) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
+    bool canAddBus (bool) const override                    { return false; }
+    bool canRemoveBus (bool) const override                 { return false; }
+    bool supportsDoublePrecisionProcessing() const override { return true; }
+    double getTailLengthSeconds() const override            { return 0.0; }
+    bool acceptsMidi() const override                       { return false; }
+    bool producesMidi() const override                      { return false; }
+    bool supportsMPE() const override                       { return false; }
+    bool isMidiEffect() const override                      { return false; }
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+    juce::AudioProcessorEditor* createEditor() override     { return nullptr; }
+    bool hasEditor() const override                         { return true; }
+    void setPlayHead (juce::AudioPlayHead* hostPlayHead) override;
+    void updateTrackProperties (const TrackProperties& properties) override;
+
+    int getNumPrograms() override                           { return 1; }
+    int getCurrentProgram() override                        { return 0; }
+    void setCurrentProgram (int) override                   {}
+    const juce::String getProgramName (int) override        { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override  {}
+    void setStateInformation (const void*, int) override    {}
+
+    //==============================================================================
+    // Host callback hooks: JUCE hands us a forwarder to the host callback right after its
+    // wrapper is built; a VST 3 wrapper would hand us its host context instead.
+    void handleVstHostCallbackAvailable (std::function<VstHostCallbackType>&& callback) override;
+    juce::pointer_sized_int handleVstManufacturerSpecific (juce::int32 index, juce::pointer_sized_int value, void* ptr, float opt) override;
+    virtual void setHostCallback (const HostCallback& callback) noexcept;
+    virtual void setHostContext (void* context) noexcept;
+
+    //==============================================================================
+    virtual void processDoubleBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi, bool bypassed);
+    virtual void processFloatBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed);
+    virtual void parameterChanged (int index) = 0;
+
+    //==============================================================================
+    StateController& getStateController() noexcept          { return stateController; }
+    ParamList& getParams() noexcept                         { return stateController.getParams(); }
+
+    /** The parameter at an index, or the process-wide placeholder for an index outside the list. */
+    Parameter& getParameterAt (int index) noexcept;
+    static Parameter& getPlaceholderParameter() noexcept;
+
+    bool isPrepared() const noexcept                        { return prepared; }
+    bool isHostBypassed() const noexcept                    { return hostBypassed.load (std::memory_order_acquire); }
+
+    //==============================================================================
+    /** Every live processor in the process, ordered by address, and the lock of every walk over it. */
+    static std::set<KestruneAudioProcessor*>& getLiveProcessors() noexcept;
+    static juce::CriticalSection& getLiveProcessorsLock() noexcept;
+
+protected:
+    StateController stateController;
+
+    juce::String instanceName;
+    bool automaticName = true;
+    std::unique_ptr<juce::XmlElement> paramElement;
+    std::atomic<bool> hostBypassed { false };
+    juce::Array<KestruneAudioProcessorParameter*> adaptors;
+    KestruneAudioProcessorParameter* bypassAdaptor = nullptr;
+    juce::Array<int> watchedParameters;
+    double sampleRate = 44100.0;
+    double preparedRate = 0.0;
+    bool prepared = false;
+    int dispatchCounter = 0;
+    bool alwaysHighestQuality = false;
+    HostCallback hostCallback;
+
+private:
+    /** Converts single-precision blocks into this preallocated buffer, so the audio thread never
+        allocates; blocks larger than prepared are processed in slices. */
+    void reserveConversionBuffer (int channels, int samples);
+    juce::AudioBuffer<double> conversionBuffer;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestruneAudioProcessor)
+};
+
+//==============================================================================
+/** The host-facing face of one family parameter: holds only its processor and index. */
+class KestruneAudioProcessor::KestruneAudioProcessorParameter : public juce::AudioProcessorParameter
+{
+public:
+    KestruneAudioProcessorParameter (KestruneAudioProcessor& owner, int index);
+
+    float getValue() const override;
+    void setValue (float newValue) override;
+    float getDefaultValue() const override;
+    juce::String getName (int maximumStringLength) const override;
+    juce::String getLabel() const override;
+    int getNumSteps() const override;
+    bool isDiscrete() const override;
+    bool isBoolean() const override;
+    juce::String getText (float normalisedValue, int maximumStringLength) const override;
+    float getValueForText (const juce::String& text) const override;
+    bool isOrientationInverted() const override;
+    bool isAutomatable() const override;
+    bool isMetaParameter() const override;
+    juce::String getCurrentValueAsText() const override;
+    juce::StringArray getAllValueStrings() const override;
+
+    int getIndex() const noexcept { return index; }
+
+private:
+    Parameter& parameter() const noexcept;
+    bool isBypassAdaptor() const noexcept;
+
+    KestruneAudioProcessor& owner;
+    const int index;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestruneAudioProcessorParameter)
+};

@@ -1,0 +1,63 @@
+#include "core/SettingsFile.h"
+
+#include <sys/stat.h>
+
+namespace SettingsFile
+{
+    juce::File getConfigPath (const juce::String& name)
+    {
+        const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Kestrune");
+        return name.isEmpty() ? folder : folder.getChildFile (name);
+    }
+
+    bool write (const juce::XmlElement& document, const juce::File& file)
+    {
+        if (! file.getParentDirectory().createDirectory())
+            return false;
+
+        juce::XmlElement::TextFormat format;
+        format.newLineChars = "\r\n";
+        format.lineWrapLength = 255;
+        return document.writeTo (file, format);
+    }
+
+    std::unique_ptr<juce::XmlElement> read (const juce::File& file)
+    {
+        if (! file.existsAsFile())
+            return nullptr;
+
+        return juce::XmlDocument::parse (file);
+    }
+
+    int64_t modificationTimeNanoseconds (const juce::File& file)
+    {
+        struct stat info {};
+        if (stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+            return 0;
+
+        return (int64_t) info.st_mtim.tv_sec * 1000000000 + (int64_t) info.st_mtim.tv_nsec;
+    }
+
+    bool tagEqualsIgnoringCase (const juce::XmlElement& element, const juce::String& name)
+    {
+        return element.getTagName().equalsIgnoreCase (name);
+    }
+
+    juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& parent, const juce::String& name)
+    {
+        for (auto* child : parent.getChildIterator())
+            if (tagEqualsIgnoringCase (*child, name))
+                return child;
+
+        return nullptr;
+    }
+
+    juce::File moveAside (const juce::File& file)
+    {
+        auto backup = file.getSiblingFile (file.getFileName() + ".broken");
+        for (int n = 2; backup.exists(); ++n)
+            backup = file.getSiblingFile (file.getFileName() + ".broken" + juce::String (n));
+
+        return file.moveFileTo (backup) ? backup : juce::File();
+    }
+}

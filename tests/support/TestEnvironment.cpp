@@ -1,0 +1,27 @@
+#include "support/TestEnvironment.h"
+
+#include <cstdlib>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace testsupport
+{
+    std::string useFreshDataFolder()
+    {
+        const char* tmp = std::getenv ("TMPDIR");
+        std::string pattern = std::string (tmp != nullptr ? tmp : "/tmp") + "/kestrune-test-XXXXXX";
+        std::string folder = pattern;
+
+        if (mkdtemp (folder.data()) == nullptr)
+            throw std::runtime_error ("cannot create a temporary folder");
+
+        setenv ("XDG_CONFIG_HOME", folder.c_str(), 1);
+        return folder;
+    }
+
+    std::string dataFolder()
+    {
+        const char* base = std::getenv ("XDG_CONFIG_HOME");
+        return std::string (base != nullptr ? base : "") + "/Kestrune";
+    }
+}
