@@ -42,7 +42,10 @@ KestruneAudioProcessor::KestruneAudioProcessor (std::unique_ptr<ParamManager> pa
 
     reserveConversionBuffer (juce::jmax (2, getTotalNumInputChannels(), getTotalNumOutputChannels()), 1024);
 
+    // The name is chosen and the set joined in one critical section, so two instances built at
+    // once on two threads can never pick the same name.
     const juce::ScopedLock sl (liveProcessorsLock);
+    chooseInstanceName ({}, true);
     liveProcessors.insert (this);
 }
 
@@ -106,14 +109,16 @@ void KestruneAudioProcessor::releaseResources()
 }
 
 //==============================================================================
+// The host's own bypass reaches the product as its bypassed argument, so it goes through the
+// product's bypass ramp like the "bypass" parameter.
 void KestruneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    processFloatBlock (buffer, midi, false);
+    processFloatBlock (buffer, midi, isHostBypassed());
 }
 
 void KestruneAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
 {
-    processDoubleBlock (buffer, midi, false);
+    processDoubleBlock (buffer, midi, isHostBypassed());
 }
 
 void KestruneAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -178,8 +183,11 @@ void KestruneAudioProcessor::setPlayHead (juce::AudioPlayHead* hostPlayHead)
     juce::AudioProcessor::setPlayHead (hostPlayHead);
 }
 
-void KestruneAudioProcessor::updateTrackProperties (const TrackProperties&)
+void KestruneAudioProcessor::updateTrackProperties (const TrackProperties& properties)
 {
+    const juce::ScopedLock sl (liveProcessorsLock);
+    if (properties.name.isNotEmpty() && automaticName)
+        chooseInstanceName (properties.name, true);
 }
 
 //==============================================================================
@@ -312,4 +320,202 @@ juce::StringArray KestruneAudioProcessor::KestruneAudioProcessorParameter::getAl
             texts.add (p.getText ((double) i));
 
     return texts;
+}
+
+//==============================================================================
+bool KestruneAudioProcessor::dispatchOne (int index)
+{
+    // Test and clear in one step before the reaction, so a change landing during the reaction
+    // stays dirty for the next dispatch instead of being lost.
+    auto& p = getParameterAt (index);
+    if (&p == &placeholderParameter || ! p.clearDirty (Parameter::dirtyDsp))
+        return false;
+
+    parameterChanged (index);
+    return true;
+}
+
+int KestruneAudioProcessor::dispatchBudget() const
+{
+    const int count = stateController.getParamManager().params.size();
+    const int blockSize = getBlockSize();
+
+    if (blockSize < 32)
+        return count;
+
+    const bool engineStopped = hostAudioIsRunning ? ! hostAudioIsRunning() : ! prepared;
+    return engineStopped ? count : blockSize / 32;
+}
+
+void KestruneAudioProcessor::dispatchParameterChanges()
+{
+    // Flush-to-zero only for the dispatch: this may run on the host's own message thread.
+    const juce::ScopedNoDenormals noDenormals;
+
+    for (int index : watchedParameters)
+        dispatchOne (index);
+
+    const int budget = dispatchBudget();
+    int handed = 0;
+
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        bool handedThisPass = false;
+
+        for (int index = 0; index < getParams().size(); ++index)
+        {
+            if (dispatchOne (index))
+            {
+                handedThisPass = true;
+                if (++handed >= budget)
+                    return;
+            }
+        }
+
+        if (! handedThisPass)
+            return;
+    }
+}
+
+void KestruneAudioProcessor::dispatchParameterChangesInBlock (int numSamples)
+{
+    for (int index : watchedParameters)
+        dispatchOne (index);
+
+    dispatchCounter += juce::jmax (0, numSamples);
+    if (dispatchCounter > 1000000000)
+        dispatchCounter = 0;
+
+    const int count = getParams().size();
+    if (count > 0)
+        dispatchOne ((dispatchCounter / 32) % count);
+}
+
+void KestruneAudioProcessor::setParameterFromEditor (int index, float normalisedValue)
+{
+    if (! juce::isPositiveAndBelow (index, getParams().size()) || ! std::isfinite (normalisedValue))
+        return;
+
+    auto& p = getParameterAt (index);
+
+    {
+        const juce::ScopedLock sl (stateController.stateMutex);
+        p.setNormalisedValue (true, Parameter::allConsumers, normalisedValue);
+    }
+
+    {
+        const juce::ScopedTryLock tryLock (getCallbackLock());
+        if (tryLock.isLocked())
+            dispatchParameterChanges();
+    }
+
+    sendParamChangeMessageToListeners (index, normalisedValue);
+    p.clearDirty (Parameter::dirtyHost);
+}
+
+void KestruneAudioProcessor::beginParameterGesture (int index)
+{
+    if (juce::isPositiveAndBelow (index, adaptors.size()))
+        adaptors[index]->beginChangeGesture();
+}
+
+void KestruneAudioProcessor::endParameterGesture (int index)
+{
+    if (juce::isPositiveAndBelow (index, adaptors.size()))
+        adaptors[index]->endChangeGesture();
+}
+
+void KestruneAudioProcessor::syncHostParameters()
+{
+    if (! watchedParameters.isEmpty())
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        const juce::ScopedNoDenormals noDenormals;
+        for (int index : watchedParameters)
+            dispatchOne (index);
+    }
+
+    for (int index = 0; index < getParams().size(); ++index)
+    {
+        auto& p = getParameterAt (index);
+        if (p.clearDirty (Parameter::dirtyHost))
+            sendParamChangeMessageToListeners (index, p.getNormalisedValue());
+    }
+}
+
+void KestruneAudioProcessor::flushChangesToHost()
+{
+    {
+        const juce::ScopedTryLock tryLock (getCallbackLock());
+        if (tryLock.isLocked())
+            dispatchParameterChanges();
+    }
+
+    // Only the parameter and program information changed: a bare update would also announce a
+    // latency change and make the host re-query the plug-in's I/O.
+    updateHostDisplay (ChangeDetails().withParameterInfoChanged (true).withProgramChanged (true));
+}
+
+//==============================================================================
+bool KestruneAudioProcessor::isNameTakenByAnother (const juce::String& name) const
+{
+    for (auto* other : liveProcessors)
+        if (other != this && other->instanceName == name)
+            return true;
+
+    return false;
+}
+
+void KestruneAudioProcessor::chooseInstanceName (const juce::String& name, bool makeUnique)
+{
+    if (makeUnique)
+    {
+        const juce::String base = name.isEmpty() ? getName() : name;
+
+        for (int n = 1; n <= 999; ++n)
+        {
+            const auto candidate = base + juce::String::formatted (" (%d)", n);
+            if (! isNameTakenByAnother (candidate))
+            {
+                instanceName = candidate;
+                automaticName = name.isEmpty();
+                return;
+            }
+        }
+
+        return;
+    }
+
+    if (! isNameTakenByAnother (name))
+    {
+        instanceName = name;
+        automaticName = false;
+        return;
+    }
+
+    if (name.isEmpty())
+        return;
+
+    const auto last = name.getLastCharacter();
+    const int lastBlank = name.lastIndexOfChar (' ');
+    if (last < 256 && juce::CharacterFunctions::isDigit (last) && lastBlank >= 0)
+        chooseInstanceName (name.substring (0, lastBlank), true);
+}
+
+void KestruneAudioProcessor::setInstanceName (const juce::String& name, bool makeUnique)
+{
+    const juce::ScopedLock sl (liveProcessorsLock);
+    chooseInstanceName (name, makeUnique);
+}
+
+juce::String KestruneAudioProcessor::getInstanceName() const
+{
+    const juce::ScopedLock sl (liveProcessorsLock);
+    return instanceName;
+}
+
+bool KestruneAudioProcessor::hasAutomaticName() const
+{
+    const juce::ScopedLock sl (liveProcessorsLock);
+    return automaticName;
 }

@@ -67,6 +67,38 @@ public:
     virtual void parameterChanged (int index) = 0;
 
     //==============================================================================
+    // Parameter dispatch: the product's parameterChanged runs only under the processing lock.
+
+    /** The caller holds the processing lock. Hands the watched parameters and, within a budget
+        of one parameter per 32 samples of the host's block, every other dirty parameter over. */
+    void dispatchParameterChanges();
+
+    /** Called by the product after each chunk of at most 32 samples, processing lock held:
+        looks at the watched parameters and at one parameter in turn. */
+    void dispatchParameterChangesInBlock (int numSamples);
+
+    /** The editor's write path for a control's new normalised value. */
+    void setParameterFromEditor (int index, float normalisedValue);
+    void beginParameterGesture (int index);
+    void endParameterGesture (int index);
+
+    /** Sends every parameter whose host bit is set to the host. */
+    void syncHostParameters();
+
+    /** Dispatches what it can and tells the host that the state changed as a whole. */
+    void flushChangesToHost();
+
+    /** Answers whether the host's audio engine runs; set by a host integration that can tell
+        (REAPER). Without it, an unprepared instance counts as not running. */
+    std::function<bool()> hostAudioIsRunning;
+
+    //==============================================================================
+    /** Sets the instance's display name; see the naming rules in the implementation. */
+    void setInstanceName (const juce::String& name, bool makeUnique);
+    juce::String getInstanceName() const;
+    bool hasAutomaticName() const;
+
+    //==============================================================================
     StateController& getStateController() noexcept          { return stateController; }
     ParamList& getParams() noexcept                         { return stateController.getParams(); }
 
@@ -85,8 +117,8 @@ public:
 protected:
     StateController stateController;
 
-    juce::String instanceName;
-    bool automaticName = true;
+    juce::String instanceName;      // guarded by the live processors' lock
+    bool automaticName = true;      // guarded by the live processors' lock
     std::unique_ptr<juce::XmlElement> paramElement;
     std::atomic<bool> hostBypassed { false };
     juce::Array<KestruneAudioProcessorParameter*> adaptors;
@@ -100,6 +132,12 @@ protected:
     HostCallback hostCallback;
 
 private:
+    /** Chooses the name under the live processors' lock, which the caller holds. */
+    void chooseInstanceName (const juce::String& name, bool makeUnique);
+    bool isNameTakenByAnother (const juce::String& name) const;
+    bool dispatchOne (int index);
+    int dispatchBudget() const;
+
     /** Converts single-precision blocks into this preallocated buffer, so the audio thread never
         allocates; blocks larger than prepared are processed in slices. */
     void reserveConversionBuffer (int channels, int samples);
