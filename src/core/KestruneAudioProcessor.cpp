@@ -18,6 +18,7 @@ Parameter& KestruneAudioProcessor::getPlaceholderParameter() noexcept           
 //==============================================================================
 KestruneAudioProcessor::KestruneAudioProcessor (std::unique_ptr<ParamManager> parameters, const BusesProperties& buses)
     : juce::AudioProcessor (buses),
+      DataInterface (getCallbackLock(), numDataIds),
       stateController (std::move (parameters), "XOV Calderwisp"),
       paramElement (std::make_unique<juce::XmlElement> ("param"))
 {
@@ -349,6 +350,10 @@ int KestruneAudioProcessor::dispatchBudget() const
 
 void KestruneAudioProcessor::dispatchParameterChanges()
 {
+    // A remote peer does the processing: the local dispatchers stand still.
+    if (hasRemoteChannel())
+        return;
+
     // Flush-to-zero only for the dispatch: this may run on the host's own message thread.
     const juce::ScopedNoDenormals noDenormals;
 
@@ -389,6 +394,8 @@ void KestruneAudioProcessor::dispatchParameterChangesInBlock (int numSamples)
     const int count = getParams().size();
     if (count > 0)
         dispatchOne ((dispatchCounter / 32) % count);
+
+    serveWaitingEditor();
 }
 
 void KestruneAudioProcessor::setParameterFromEditor (int index, float normalisedValue)
@@ -403,6 +410,7 @@ void KestruneAudioProcessor::setParameterFromEditor (int index, float normalised
         p.setNormalisedValue (true, Parameter::allConsumers, normalisedValue);
     }
 
+    if (! hasRemoteChannel())
     {
         const juce::ScopedTryLock tryLock (getCallbackLock());
         if (tryLock.isLocked())

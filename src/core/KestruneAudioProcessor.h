@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DataInterface.h"
 #include "core/ParamManager.h"
 #include "core/StateController.h"
 
@@ -13,6 +14,7 @@
 /** The family base processor every product derives from. It answers the host on the product's
     behalf, runs all processing in double precision and owns the parameter model. */
 class KestruneAudioProcessor : public juce::AudioProcessor,
+                               public DataInterface,
                                public juce::VSTCallbackHandler
 {
 public:
@@ -111,6 +113,8 @@ public:
 
     //==============================================================================
     /** Every live processor in the process, ordered by address, and the lock of every walk over it. */
+    static constexpr int numDataIds = 6;
+
     static std::set<KestruneAudioProcessor*>& getLiveProcessors() noexcept;
     static juce::CriticalSection& getLiveProcessorsLock() noexcept;
 
