@@ -1,14 +1,28 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite (installing what it needs).
+# Builds everything and runs the whole test suite (installing what it needs):
+# the unit and integration tests, then the concurrency tests again under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/install-packages.sh
+jobs="$(nproc)"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_BUILD_TESTS=ON "${launcher[@]}"
-cmake --build build -j"$(nproc)"
+cmake --build build -j"$jobs"
+
 # Tests that open windows run under a virtual display.
-if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-    exec xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build --output-on-failure -j"$(nproc)"
-fi
-exec ctest --test-dir build --output-on-failure -j"$(nproc)"
+run() {
+    if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+        xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
+    else
+        "$@"
+    fi
+}
+run ctest --test-dir build --output-on-failure -j"$jobs"
+
+# Concurrency tests (suites named *Concurrency) once more with ThreadSanitizer.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_BUILD_TESTS=ON -DKESTRUNE_TSAN=ON "${launcher[@]}"
+cmake --build build-tsan -j"$jobs" --target unit_tests
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    run build-tsan/tests/unit_tests --gtest_filter='*Concurrency*.*'

@@ -56,7 +56,7 @@ TEST (DataInterface, FreeLockServesPendingIdsInOrder)
     EXPECT_EQ (data.captures.size(), 3u);
 }
 
-TEST (DataInterface, BusyLockIsServedByTheAudioThreadBetweenChunks)
+TEST (DataInterfaceConcurrency, BusyLockIsServedByTheAudioThreadBetweenChunks)
 {
     juce::CriticalSection lock;
     FakeData data (lock);
@@ -97,7 +97,7 @@ TEST (DataInterface, BusyLockIsServedByTheAudioThreadBetweenChunks)
     EXPECT_GT (byAudio, 0);
 }
 
-TEST (DataInterface, EditorFallsBackToTheBlockingLockWhenTheAudioThreadDoesNotServe)
+TEST (DataInterfaceConcurrency, EditorFallsBackToTheBlockingLockWhenTheAudioThreadDoesNotServe)
 {
     juce::CriticalSection lock;
     FakeData data (lock);
@@ -138,7 +138,7 @@ TEST (DataInterface, LateSignalDoesNotCountAsServiceForTheNextWait)
     EXPECT_TRUE (data.hasChanged (5));
 }
 
-TEST (DataInterface, ServingOnTheAudioThreadAllocatesNothing)
+TEST (DataInterfaceConcurrency, ServingOnTheAudioThreadAllocatesNothing)
 {
     juce::CriticalSection lock;
 

@@ -169,7 +169,7 @@ TEST (EditorWritePath, SetsTheValueDispatchesAndTellsTheHost)
     processor.removeListener (&log);
 }
 
-TEST (EditorWritePath, BusyProcessingLockLeavesTheChangeForTheAudioThread)
+TEST (EditorWritePathConcurrency, BusyProcessingLockLeavesTheChangeForTheAudioThread)
 {
     RecordingProcessor processor;
     prepare (processor, 512);

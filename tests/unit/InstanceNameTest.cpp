@@ -69,7 +69,7 @@ TEST (InstanceNames, HostTrackNameAppliesWhileTheNameIsAutomatic)
     EXPECT_FALSE (a.hasAutomaticName());
 }
 
-TEST (InstanceNames, ParallelConstructionNeverDuplicatesANumber)
+TEST (InstanceNamesConcurrency, ParallelConstructionNeverDuplicatesANumber)
 {
     constexpr int threads = 8, perThread = 4;
     std::vector<std::unique_ptr<Processor>> made (threads * perThread);
