@@ -1,6 +1,11 @@
 #include "core/KestruneAudioProcessor.h"
 
+#include "core/KestruneAudioPlayHead.h"
+#include "core/ReaperExtensions.h"
+
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -9,6 +14,26 @@ namespace
 
     // Answers for any index outside the parameter list.
     Parameter placeholderParameter ("invalid", {}, {}, 0, {}, 0.0, 1.0, 0.0, 0);
+
+    // REAPER's vendor-specific requests and their answer.
+    constexpr juce::int32 isParameterSteppedRequest = 8;
+    constexpr juce::int32 textToValueRequest = 27;
+    constexpr juce::pointer_sized_int reaperHandled = 0xBEEF;
+    constexpr size_t reaperTextBufferSize = 256;
+
+    /** REAPER's texts are 8-bit: each byte one character. At most maximumLength bytes are read,
+        so a buffer the host left unterminated is never read past its end. */
+    juce::String fromEightBitText (const char* text, size_t maximumLength)
+    {
+        const size_t length = text != nullptr ? strnlen (text, maximumLength) : 0;
+        juce::String result;
+        result.preallocateBytes (length * 2);
+
+        for (size_t i = 0; i < length; ++i)
+            result += juce::String::charToString ((juce::juce_wchar) (unsigned char) text[i]);
+
+        return result;
+    }
 }
 
 std::set<KestruneAudioProcessor*>& KestruneAudioProcessor::getLiveProcessors() noexcept  { return liveProcessors; }
@@ -52,8 +77,16 @@ KestruneAudioProcessor::KestruneAudioProcessor (std::unique_ptr<ParamManager> pa
 
 KestruneAudioProcessor::~KestruneAudioProcessor()
 {
-    const juce::ScopedLock sl (liveProcessorsLock);
-    liveProcessors.erase (this);
+    {
+        const juce::ScopedLock sl (liveProcessorsLock);
+        liveProcessors.erase (this);
+    }
+
+    reaperLink.reset();
+
+    juce::AudioProcessor::setPlayHead (nullptr);
+    playHeadWrapper.reset();
+    retiredPlayHeads.clear();
 }
 
 //==============================================================================
@@ -84,6 +117,8 @@ void KestruneAudioProcessor::reserveConversionBuffer (int channels, int samples)
 
 void KestruneAudioProcessor::prepareToPlay (double rate, int maximumBlockSize)
 {
+    refreshInstanceNameFromHost();
+
     prepared = false;
     sampleRate = rate;
 
@@ -181,7 +216,23 @@ void KestruneAudioProcessor::processFloatBlock (juce::AudioBuffer<float>& buffer
 //==============================================================================
 void KestruneAudioProcessor::setPlayHead (juce::AudioPlayHead* hostPlayHead)
 {
-    juce::AudioProcessor::setPlayHead (hostPlayHead);
+    // Some wrappers hand the same play head over again and again, even from the audio thread:
+    // the wrapper around it already stands, so nothing is made or replaced.
+    if (playHeadWrapper != nullptr
+         && (playHeadWrapper->getHostPlayHead() == hostPlayHead || playHeadWrapper.get() == hostPlayHead))
+        return;
+
+    auto wrapper = std::make_unique<KestruneAudioPlayHead> (*this, hostPlayHead);
+    if (playHeadWrapper != nullptr)
+        retiredPlayHeads.reserve (retiredPlayHeads.size() + 1);
+
+    juce::AudioProcessor::setPlayHead (wrapper.get());
+
+    // The audio thread may have fetched the previous wrapper just before the exchange.
+    if (playHeadWrapper != nullptr)
+        retiredPlayHeads.push_back (std::move (playHeadWrapper));
+
+    playHeadWrapper = std::move (wrapper);
 }
 
 void KestruneAudioProcessor::updateTrackProperties (const TrackProperties& properties)
@@ -207,17 +258,96 @@ void KestruneAudioProcessor::handleVstHostCallbackAvailable (std::function<VstHo
     setHostCallback (hostCallback);
 }
 
-void KestruneAudioProcessor::setHostCallback (const HostCallback&) noexcept
+void KestruneAudioProcessor::setHostCallback (const HostCallback& callback) noexcept
 {
+    // A processor links once, while the entry sets it up.
+    if (reaperLink != nullptr)
+        return;
+
+    try
+    {
+        reaperLink = juce::ReaperExtensions::linkThroughHostCallback (callback);
+    }
+    catch (...)
+    {
+        reaperLink.reset();
+    }
+
+    if (reaperLink == nullptr)
+        return;
+
+    if (auto* isRunning = juce::ReaperExtensions::getApi().Audio_IsRunning)
+        hostAudioIsRunning = [isRunning] { return isRunning() != 0; };
 }
 
 void KestruneAudioProcessor::setHostContext (void*) noexcept
 {
 }
 
-juce::pointer_sized_int KestruneAudioProcessor::handleVstManufacturerSpecific (juce::int32, juce::pointer_sized_int, void*, float)
+juce::pointer_sized_int KestruneAudioProcessor::handleVstManufacturerSpecific (juce::int32 index, juce::pointer_sized_int value, void* ptr, float)
 {
-    return 0;
+    if (index != isParameterSteppedRequest && index != textToValueRequest)
+        return 0;
+
+    const int parameterIndex = juce::isPositiveAndBelow (value, (juce::pointer_sized_int) getParams().size()) ? (int) value : -1;
+    const auto& parameter = getParameterAt (parameterIndex);
+
+    if (index == isParameterSteppedRequest)
+        return parameter.getNumSteps() >= 1 ? reaperHandled : 0;
+
+    if (ptr == nullptr)
+        return 0;
+
+    auto* text = static_cast<char*> (ptr);
+    float normalised = 0.0f;
+
+    if (! parameter.textToNormalisedValue (fromEightBitText (text, reaperTextBufferSize), normalised))
+    {
+        text[0] = 0;
+        return reaperHandled;
+    }
+
+    // "%f" without the locale's decimal separator: REAPER reads a point.
+    char formatted[reaperTextBufferSize] = {};
+    const auto written = std::to_chars (formatted, formatted + reaperTextBufferSize - 1,
+                                        (double) normalised, std::chars_format::fixed, 6);
+    const size_t length = written.ec == std::errc() ? (size_t) (written.ptr - formatted) : 0;
+
+    std::memcpy (text, formatted, length);
+    text[length] = 0;
+    return reaperHandled;
+}
+
+//==============================================================================
+void KestruneAudioProcessor::refreshInstanceNameFromHost()
+{
+    if (reaperLink == nullptr || ! hasAutomaticName())
+        return;
+
+    const auto& api = juce::ReaperExtensions::getApi();
+    juce::String name;
+
+    // Null takes and tracks are never handed to REAPER: they lead to the next source.
+    if (api.GetTakeName != nullptr)
+        if (auto* take = reaperLink->getTake())
+            name = fromEightBitText (api.GetTakeName (take), juce::ReaperExtensions::trackNameBufferSize);
+
+    if (name.isEmpty() && api.GetSetMediaTrackInfo_String != nullptr)
+    {
+        if (auto* track = reaperLink->getTrack())
+        {
+            char buffer[juce::ReaperExtensions::trackNameBufferSize] = {};
+            if (api.GetSetMediaTrackInfo_String (track, "P_NAME", buffer, false))
+                name = fromEightBitText (buffer, sizeof (buffer));
+        }
+    }
+
+    if (name.isEmpty())
+        return;
+
+    const juce::ScopedLock sl (liveProcessorsLock);
+    if (automaticName)
+        chooseInstanceName (getName() + " \"" + name + "\"", true);
 }
 
 //==============================================================================

@@ -10,6 +10,9 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <vector>
+
+namespace juce { class ReaperExtensions; }
 
 /** The family base processor every product derives from. It answers the host on the product's
     behalf, runs all processing in double precision and owns the parameter model. */
@@ -19,6 +22,7 @@ class KestruneAudioProcessor : public juce::AudioProcessor,
 {
 public:
     class KestruneAudioProcessorParameter;
+    class KestruneAudioPlayHead;
 
     using HostCallback = std::function<juce::VSTCallbackHandler::VstHostCallbackType>;
 
@@ -59,9 +63,21 @@ public:
     // Host callback hooks: JUCE hands us a forwarder to the host callback right after its
     // wrapper is built; a VST 3 wrapper would hand us its host context instead.
     void handleVstHostCallbackAvailable (std::function<VstHostCallbackType>&& callback) override;
+
+    /** REAPER's vendor-specific requests: 8 asks whether the parameter at index value is
+        stepped, 27 converts the text in the host's 256-byte buffer at ptr to that parameter's
+        normalised value, written back into the buffer. Both answer 0xBEEF; any other 0. */
     juce::pointer_sized_int handleVstManufacturerSpecific (juce::int32 index, juce::pointer_sized_int value, void* ptr, float opt) override;
+
+    /** Links the instance to REAPER's API when the host is REAPER. */
     virtual void setHostCallback (const HostCallback& callback) noexcept;
     virtual void setHostContext (void* context) noexcept;
+
+    /** The link to REAPER's API; null outside REAPER. */
+    juce::ReaperExtensions* getReaperLink() const noexcept  { return reaperLink.get(); }
+
+    /** While the name is automatic, names the instance after its REAPER take or track. */
+    void refreshInstanceNameFromHost();
 
     //==============================================================================
     virtual void processDoubleBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi, bool bypassed);
@@ -124,6 +140,8 @@ protected:
     juce::String instanceName;      // guarded by the live processors' lock
     bool automaticName = true;      // guarded by the live processors' lock
     std::unique_ptr<juce::XmlElement> paramElement;
+    std::unique_ptr<juce::ReaperExtensions> reaperLink;
+    std::unique_ptr<KestruneAudioPlayHead> playHeadWrapper;
     std::atomic<bool> hostBypassed { false };
     juce::Array<KestruneAudioProcessorParameter*> adaptors;
     KestruneAudioProcessorParameter* bypassAdaptor = nullptr;
@@ -146,6 +164,10 @@ private:
         allocates; blocks larger than prepared are processed in slices. */
     void reserveConversionBuffer (int channels, int samples);
     juce::AudioBuffer<double> conversionBuffer;
+
+    /** Wrappers replaced by a later setPlayHead: the audio thread may still be using one, so
+        they stay until the instance goes. */
+    std::vector<std::unique_ptr<KestruneAudioPlayHead>> retiredPlayHeads;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestruneAudioProcessor)
 };

@@ -4,6 +4,8 @@
 // host's side through its own host callback. Used by the integration tests and the command-line
 // renderer; it links nothing of the plug-in.
 
+#include "HostOptions.h"
+
 #include <pluginterfaces/fst/fst.h>
 
 #include <cstdint>
@@ -37,20 +39,6 @@ private:
     void* handle = nullptr;
     Entry entry = nullptr;
     std::string error;
-};
-
-/** What the host answers and how it behaves. */
-struct HostOptions
-{
-    intptr_t version = 2400;                 // answer to audioMasterVersion; 0 refuses the plug-in
-    std::string productString = "Kestrune Test Host";
-    std::string vendorString = "Kestrune";
-    intptr_t vendorVersion = 1;
-    bool offline = false;                     // answer to audioMasterGetCurrentProcessLevel
-
-    /** Called for every opcode first; return true to answer it yourself (e.g. a REAPER-like
-        host's API look-ups). */
-    std::function<bool (int opcode, int index, intptr_t value, void* ptr, float opt, intptr_t& result)> hook;
 };
 
 /** One host-side record of a call from the plug-in. */
