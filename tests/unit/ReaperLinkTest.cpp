@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using testsupport::RecordingProcessor;
 using vsthost::ReaperLikeHost;
 using Call = ReaperLikeHost::Call;
@@ -237,4 +240,37 @@ TEST (PlayHeadWrapper, ReplacedWrapperStaysUsable)
     EXPECT_NE (processor.getPlayHead(), old);
     EXPECT_EQ (*processor.getPlayHead()->getPosition()->getBpm(), 140.0);
     EXPECT_EQ (*old->getPosition()->getBpm(), 100.0);
+}
+
+TEST (PlayHeadWrapperConcurrency, ReplacingWhileTheAudioThreadReadsThePosition)
+{
+    RecordingProcessor processor;
+    FixedPlayHead first, second;
+    first.info.setBpm (100.0);
+    second.info.setBpm (140.0);
+    processor.setPlayHead (&first);
+
+    std::atomic<bool> done { false };
+    std::atomic<int> reads { 0 };
+    std::thread audio ([&]
+    {
+        while (! done.load())
+        {
+            if (auto* playHead = processor.getPlayHead())
+                if (auto position = playHead->getPosition())
+                    EXPECT_TRUE (*position->getBpm() == 100.0 || *position->getBpm() == 140.0);
+
+            ++reads;
+        }
+    });
+
+    for (int i = 0; i < 200; ++i)
+    {
+        processor.setPlayHead ((i % 2) == 0 ? &second : &first);
+        while (reads.load() < i)
+            std::this_thread::yield();
+    }
+
+    done = true;
+    audio.join();
 }
