@@ -1,5 +1,7 @@
 #include "core/KestruneAudioProcessor.h"
 
+#include "lookandfeel/SharedFonts.h"
+
 #include <cmath>
 
 namespace
@@ -54,6 +56,10 @@ KestruneAudioProcessor::~KestruneAudioProcessor()
 {
     const juce::ScopedLock sl (liveProcessorsLock);
     liveProcessors.erase (this);
+
+    // The last instance in the process gives the shared typefaces back.
+    if (liveProcessors.empty())
+        SharedFonts::releaseInstance();
 }
 
 //==============================================================================

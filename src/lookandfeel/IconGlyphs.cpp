@@ -4,10 +4,21 @@
 
 juce::Typeface::Ptr getIconTypeface()
 {
-    // A function-local static: concurrent first callers wait for the one creation.
-    static const juce::Typeface::Ptr typeface
-        = juce::Typeface::createSystemTypefaceFor (BinaryData::fontawesomewebfont_ttf,
-                                                   (size_t) BinaryData::fontawesomewebfont_ttfSize);
+    // A function-local static: concurrent first callers wait for the one creation, and it
+    // goes when the plug-in is unloaded.
+    static const juce::Typeface::Ptr typeface = []
+    {
+        auto made = juce::Typeface::createSystemTypefaceFor (BinaryData::fontawesomewebfont_ttf,
+                                                             (size_t) BinaryData::fontawesomewebfont_ttfSize);
+
+        // Loading one glyph now starts JUCE's leak counters of the glyph objects before this
+        // static is complete, so they outlive it and see those objects go at unload.
+        if (made != nullptr)
+            made->getStringWidth (juce::String::charToString (0xf00c));
+
+        return made;
+    }();
+
     return typeface;
 }
 

@@ -14,7 +14,7 @@ void LookAndFeelCustomSymbol::drawButtonText (Graphics& g, TextButton& button, b
 
     const auto yOffset = isDown ? scaled (1.5f) : 0;
     const Rectangle<int> area (scaled (2.5f), yOffset + scaled (1.5f),
-                               button.getWidth() - scaled (4.5f), button.getHeight() - scaled (4.5f));
+                               jmax (0, button.getWidth() - scaled (4.5f)), jmax (0, button.getHeight() - scaled (4.5f)));
 
     if (! toggled && ! isDown && ! (isHighlighted && enabled))
     {
@@ -81,10 +81,10 @@ void LookAndFeelCustomSymbol::drawToggleButton (Graphics& g, ToggleButton& butto
         shadow = shadow.withMultipliedAlpha (0.2f);
 
     g.setColour (shadow);
-    g.drawFittedText (text, 1, 1, w - 2, h, Justification::centred, 2);
+    g.drawFittedText (text, 1, 1, jmax (0, w - 2), h, Justification::centred, 2);
 
     g.setColour (enabled ? textColour : textColour.withMultipliedAlpha (0.3f));
-    g.drawFittedText (text, 1, 0, w - 2, h, Justification::centred, 2);
+    g.drawFittedText (text, 1, 0, jmax (0, w - 2), h, Justification::centred, 2);
 }
 
 void LookAndFeelCustomSymbol::drawLabel (Graphics& g, Label& label)
@@ -100,7 +100,7 @@ void LookAndFeelCustomSymbol::drawLabel (Graphics& g, Label& label)
 
     const auto border = label.getBorderSize().getLeft();
     g.drawText (label.getText(),
-                Rectangle<int> (border, 0, label.getWidth() - 2 * border, label.getHeight() - scaled (2.5f)),
+                Rectangle<int> (border, 0, jmax (0, label.getWidth() - 2 * border), jmax (0, label.getHeight() - scaled (2.5f))),
                 label.getJustificationType(), true);
 }
 

@@ -77,6 +77,12 @@ SharedFonts* SharedFonts::getInstance()
 
         std::unique_ptr<SharedFonts> fonts (new SharedFonts());
         createTypefaces (*fonts);
+
+        // One glyph loaded before the unload guard exists starts JUCE's leak counters of the
+        // glyph objects first, so they outlive the guard and see the typefaces go.
+        if (auto& regularFace = fonts->typefaces[regular])
+            regularFace->getStringWidth ("A");
+
         instance.store (fonts.release(), std::memory_order_release);
 
         static ReleaseAtUnload releaseAtUnload;

@@ -1,18 +1,18 @@
 #include "RecordingRenderer.h"
 
-juce::Path RecordingRenderer::Event::pixelPath() const
+juce::Path Recording::Event::pixelPath() const
 {
     juce::Path p (path);
     p.applyTransform (transform);
     return p;
 }
 
-bool RecordingRenderer::Event::covers (juce::Point<float> point) const
+bool Recording::Event::covers (juce::Point<float> point) const
 {
     return pixelPath().contains (point);
 }
 
-juce::Colour RecordingRenderer::Event::colour() const
+juce::Colour Recording::Event::colour() const
 {
     return fill.isColour() ? fill.colour : juce::Colour();
 }
@@ -97,7 +97,7 @@ void RecordingRenderer::drawGlyph (int glyphNumber, const juce::AffineTransform&
     LowLevelGraphicsSoftwareRenderer::drawGlyph (glyphNumber, t);
 }
 
-std::vector<RecordingRenderer::Event> RecordingRenderer::select (const std::function<bool (const Event&)>& predicate) const
+std::vector<Recording::Event> Recording::select (const std::function<bool (const Event&)>& predicate) const
 {
     std::vector<Event> result;
 
@@ -108,17 +108,17 @@ std::vector<RecordingRenderer::Event> RecordingRenderer::select (const std::func
     return result;
 }
 
-std::vector<RecordingRenderer::Event> RecordingRenderer::pathFills() const
+std::vector<Recording::Event> Recording::pathFills() const
 {
     return select ([] (const Event& e) { return e.kind == Kind::path || e.kind == Kind::rectangle; });
 }
 
-std::vector<RecordingRenderer::Event> RecordingRenderer::glyphs() const
+std::vector<Recording::Event> Recording::glyphs() const
 {
     return select ([] (const Event& e) { return e.kind == Kind::glyph; });
 }
 
-juce::String RecordingRenderer::glyphText() const
+juce::String Recording::glyphText() const
 {
     juce::String text;
 

@@ -14,10 +14,12 @@
         RecordingRenderer renderer (200, 100);
         juce::Graphics g (renderer);
         look.drawRotarySlider (g, ...);
-        auto fills = renderer.pathFills(); */
-class RecordingRenderer  : public juce::LowLevelGraphicsSoftwareRenderer
+        auto fills = renderer.pathFills();
+
+    Helpers that draw can hand back `renderer.recording`, which copies. */
+/** What a RecordingRenderer saw, in drawing order; copyable, so helpers can return it. */
+struct Recording
 {
-public:
     enum class Kind { path, rectangle, glyph, image, line };
 
     struct Event
@@ -40,21 +42,37 @@ public:
         juce::Colour colour() const;
     };
 
+    std::vector<Event> events;
+
+    std::vector<Event> pathFills() const;          // paths and rectangles
+    std::vector<Event> glyphs() const;
+    std::vector<Event> select (const std::function<bool (const Event&)>& predicate) const;
+
+    /** The code points of the glyphs drawn. */
+    juce::String glyphText() const;
+};
+
+class RecordingRenderer  : public juce::LowLevelGraphicsSoftwareRenderer
+{
+public:
+    using Kind = Recording::Kind;
+    using Event = Recording::Event;
+
     RecordingRenderer (int width, int height);
     explicit RecordingRenderer (const juce::Image& image);
 
     const juce::Image& getImage() const noexcept   { return image; }
 
-    std::vector<Event> events;
+    Recording recording;
 
-    std::vector<Event> pathFills() const;          // paths and rectangles, in drawing order
-    std::vector<Event> glyphs() const;             // in drawing order
-    std::vector<Event> select (const std::function<bool (const Event&)>& predicate) const;
+    std::vector<Event>& events = recording.events;
 
-    /** The code points of the glyphs drawn, in drawing order. */
-    juce::String glyphText() const;
+    std::vector<Event> pathFills() const           { return recording.pathFills(); }
+    std::vector<Event> glyphs() const              { return recording.glyphs(); }
+    std::vector<Event> select (const std::function<bool (const Event&)>& predicate) const { return recording.select (predicate); }
+    juce::String glyphText() const                 { return recording.glyphText(); }
 
-    void clear()   { events.clear(); }
+    void clear()   { recording.events.clear(); }
 
     // LowLevelGraphicsContext
     void fillRect (const juce::Rectangle<int>&, bool replaceExistingContents) override;
