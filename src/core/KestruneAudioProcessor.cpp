@@ -2,6 +2,7 @@
 
 #include "core/KestruneAudioPlayHead.h"
 #include "core/ReaperExtensions.h"
+#include "lookandfeel/SharedFonts.h"
 
 #include <charconv>
 #include <cmath>
@@ -80,6 +81,10 @@ KestruneAudioProcessor::~KestruneAudioProcessor()
     {
         const juce::ScopedLock sl (liveProcessorsLock);
         liveProcessors.erase (this);
+
+        // The last instance in the process gives the shared typefaces back.
+        if (liveProcessors.empty())
+            SharedFonts::releaseInstance();
     }
 
     reaperLink.reset();

@@ -152,8 +152,24 @@ intptr_t Instance::dispatch (int opcode, int index, intptr_t value, void* ptr, f
 void Instance::open()                           { dispatch (effOpen); }
 void Instance::setSampleRate (double rate)      { sampleRate = rate; dispatch (effSetSampleRate, 0, 0, nullptr, (float) rate); }
 void Instance::setBlockSize (int size)          { blockSize = size; dispatch (effSetBlockSize, 0, size); }
-void Instance::resume()                         { dispatch (effMainsChanged, 0, 1); }
-void Instance::suspend()                        { dispatch (effMainsChanged, 0, 0); }
+void Instance::resume()                         { dispatch (effMainsChanged, 0, 1); resumed = true; }
+void Instance::suspend()                        { dispatch (effMainsChanged, 0, 0); resumed = false; }
+
+void Instance::setProcessPrecision (bool useDouble)
+{
+    if (useDouble == doublePrecision)
+        return;
+
+    const bool wasResumed = resumed;
+    if (wasResumed)
+        suspend();
+
+    dispatch (effSetProcessPrecision, 0, useDouble ? kVstProcessPrecision64 : kVstProcessPrecision32);
+    doublePrecision = useDouble;
+
+    if (wasResumed)
+        resume();
+}
 void Instance::idle()                           { dispatch (effEditIdle); }
 
 void Instance::prepare (double rate, int size)
@@ -178,12 +194,14 @@ void Instance::close()
 
 void Instance::process (float** inputs, float** outputs, int samples)
 {
+    setProcessPrecision (false);
     if (effect != nullptr)
         effect->processReplacing (effect, inputs, outputs, samples);
 }
 
 void Instance::processDouble (double** inputs, double** outputs, int samples)
 {
+    setProcessPrecision (true);
     if (effect != nullptr && effect->processDoubleReplacing != nullptr)
         effect->processDoubleReplacing (effect, inputs, outputs, samples);
 }

@@ -73,6 +73,9 @@ public:
     void suspend();                         // effMainsChanged 0
     void prepare (double rate, int blockSize);  // sample rate, block size, resume
     void idle();                            // effEditIdle: pumps the plug-in's message loop
+
+    /** Switches between single and double precision as a host does: suspended, then resumed. */
+    void setProcessPrecision (bool useDouble);
     void close();                           // effClose; the effect is gone afterwards
 
     void process (float** inputs, float** outputs, int samples);
@@ -120,6 +123,8 @@ private:
     intptr_t handle (int opcode, int index, intptr_t value, void* ptr, float opt);
 
     AEffect* effect = nullptr;
+    bool resumed = false;
+    bool doublePrecision = false;
     std::mutex eventsLock;
     std::vector<HostEvent> events;
     char timeInfo[512] {};
