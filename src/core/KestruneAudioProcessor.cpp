@@ -67,6 +67,11 @@ KestruneAudioProcessor::KestruneAudioProcessor (std::unique_ptr<ParamManager> pa
     sampleRate = 44100.0;
     prepared = false;
 
+    // The maker-wide settings, shared with every plug-in of the family through "global.conf";
+    // a missing file is written with the defaults.
+    globalParams.createSettings();
+    globalParams.load();
+
     reserveConversionBuffer (juce::jmax (2, getTotalNumInputChannels(), getTotalNumOutputChannels()), 1024);
 
     // The name is chosen and the set joined in one critical section, so two instances built at

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DataInterface.h"
+#include "core/GlobalParamList.h"
 #include "core/ParamManager.h"
 #include "core/StateController.h"
 
@@ -120,6 +121,9 @@ public:
     StateController& getStateController() noexcept          { return stateController; }
     ParamList& getParams() noexcept                         { return stateController.getParams(); }
 
+    /** The maker-wide settings of "global.conf". */
+    GlobalParamList& getGlobalParams() noexcept             { return globalParams; }
+
     /** The parameter at an index, or the process-wide placeholder for an index outside the list. */
     Parameter& getParameterAt (int index) noexcept;
     static Parameter& getPlaceholderParameter() noexcept;
@@ -136,6 +140,7 @@ public:
 
 protected:
     StateController stateController;
+    GlobalParamList globalParams;
 
     juce::String instanceName;      // guarded by the live processors' lock
     bool automaticName = true;      // guarded by the live processors' lock

@@ -1,5 +1,86 @@
 #include "core/ParamList.h"
 
+#include "core/SettingsFile.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+const char* const ParamList::rootTag = "Kestrune";
+
+namespace
+{
+    void logProblem (const juce::File& file, const juce::String& message)
+    {
+        juce::Logger::writeToLog ("Settings file " + file.getFullPathName() + ": " + message);
+    }
+
+    enum class FileKind { missing, regular, other };
+
+    // A directory, a pipe or a device in place of the file is never opened: reading a pipe
+    // would block, and writing over a directory would fail only after several retries.
+    FileKind kindOf (const juce::File& file)
+    {
+        struct stat info {};
+        if (stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+            return errno == ENOENT ? FileKind::missing : FileKind::other;
+
+        return S_ISREG (info.st_mode) ? FileKind::regular : FileKind::other;
+    }
+
+    /** The document element of a settings file, or null with the reason. The text is read
+        first, so a document never pulls in other files through a DTD. */
+    std::unique_ptr<juce::XmlElement> readDocument (const juce::File& file, juce::String& reason)
+    {
+        juce::FileInputStream in (file);
+        if (! in.openedOk())
+        {
+            reason = "cannot be opened (" + in.getStatus().getErrorMessage() + ")";
+            return nullptr;
+        }
+
+        const auto text = in.readEntireStreamAsString();
+        if (text.trim().isEmpty())
+        {
+            reason = "is empty";
+            return nullptr;
+        }
+
+        juce::XmlDocument document (text);
+        auto root = document.getDocumentElement();
+        if (root == nullptr)
+            reason = "is not well-formed XML (" + document.getLastParseError() + ")";
+
+        return root;
+    }
+
+    void logIgnoredAttributes (const juce::File& file, const juce::XmlElement& element)
+    {
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+            logProblem (file, "ignores the attribute \"" + element.getAttributeName (i) + "\" of <" + element.getTagName() + ">");
+    }
+}
+
+//==============================================================================
+ParamList::ParamList (int count)
+{
+    for (int i = 0; i < count; ++i)
+        parameters.add (nullptr);
+}
+
+ParamList::~ParamList()
+{
+    parameters.clear (true);   // removes from the end: the last parameter goes first
+}
+
+bool ParamList::setParam (int index, std::unique_ptr<Parameter>&& parameter)
+{
+    if (! juce::isPositiveAndBelow (index, parameters.size()))
+        return false;
+
+    parameters.set (index, parameter.release(), true);
+    return true;
+}
+
 Parameter* ParamList::add (std::unique_ptr<Parameter> parameter)
 {
     return parameters.add (parameter.release());
@@ -31,4 +112,206 @@ Parameter* ParamList::find (const juce::String& id) const
 {
     const int index = indexOf (id);
     return index >= 0 ? parameters.getUnchecked (index) : nullptr;
+}
+
+//==============================================================================
+void ParamList::writeToXml (juce::XmlElement& root) const
+{
+    for (auto* p : parameters)
+    {
+        if (p == nullptr || (p->getFlags() & Parameter::notStored) != 0)
+            continue;
+
+        const auto id = p->getID();
+        if (! juce::XmlElement::isValidXmlName (id))
+            continue;
+
+        if (auto* element = SettingsFile::findChildIgnoringCase (root, id))
+        {
+            juce::Array<juce::XmlElement*> texts;
+            for (auto* child : element->getChildIterator())
+                if (child->isTextElement())
+                    texts.add (child);
+
+            for (auto* text : texts)
+                element->removeChildElement (text, true);
+
+            element->addTextElement (p->getCurrentText());
+        }
+        else
+        {
+            root.createNewChildElement (id)->addTextElement (p->getCurrentText());
+        }
+    }
+}
+
+bool ParamList::saveToFile (const juce::String& fileName) const
+{
+    const auto folder = SettingsFile::getConfigPath();
+    const auto file = SettingsFile::getConfigPath (fileName);
+
+    if (fileName.isEmpty())
+    {
+        logProblem (folder, "no file name given; nothing is written");
+        return false;
+    }
+
+    if (! folder.isDirectory())
+    {
+        const auto result = folder.createDirectory();
+        if (result.failed() || ! folder.isDirectory())
+        {
+            logProblem (folder, "the folder cannot be created (" + result.getErrorMessage() + "); the settings are not written");
+            return false;
+        }
+    }
+
+    std::unique_ptr<juce::XmlElement> root;
+
+    switch (kindOf (file))
+    {
+        case FileKind::other:
+            logProblem (file, "is not a regular file or cannot be examined; the settings are not written");
+            return false;
+
+        case FileKind::regular:
+        {
+            juce::String reason;
+            root = readDocument (file, reason);
+
+            if (root != nullptr && ! SettingsFile::tagEqualsIgnoringCase (*root, rootTag))
+            {
+                reason = "has the root element <" + root->getTagName() + "> instead of <" + juce::String (rootTag) + ">";
+                root.reset();
+            }
+
+            // The file is shared by every plug-in of the family: what cannot be read is kept
+            // under a backup name rather than overwritten.
+            if (root == nullptr && file.getSize() > 0)
+            {
+                const auto backup = SettingsFile::moveAside (file);
+                if (backup == juce::File())
+                {
+                    logProblem (file, reason + " and cannot be moved aside; the settings are not written");
+                    return false;
+                }
+
+                logProblem (file, reason + "; moved to " + backup.getFullPathName() + " and written anew");
+            }
+            break;
+        }
+
+        case FileKind::missing:
+            break;
+    }
+
+    if (root == nullptr)
+        root = std::make_unique<juce::XmlElement> (rootTag);
+
+    writeToXml (*root);
+
+    if (! SettingsFile::write (*root, file))
+    {
+        logProblem (file, "cannot be written");
+        return false;
+    }
+
+    return true;
+}
+
+bool ParamList::loadFromFile (const juce::String& fileName)
+{
+    const auto file = SettingsFile::getConfigPath (fileName);
+
+    if (fileName.isEmpty())
+    {
+        logProblem (file, "no file name given; nothing is read");
+        return false;
+    }
+
+    switch (kindOf (file))
+    {
+        case FileKind::missing:
+            return saveToFile (fileName);
+
+        case FileKind::other:
+            logProblem (file, "is not a regular file or cannot be examined; the current settings stay and nothing is written");
+            return false;
+
+        case FileKind::regular:
+            break;
+    }
+
+    juce::String reason;
+    auto root = readDocument (file, reason);
+
+    if (root == nullptr)
+    {
+        logProblem (file, reason + "; the current settings stay and the file is left as it is");
+        return false;
+    }
+
+    if (! SettingsFile::tagEqualsIgnoringCase (*root, rootTag))
+    {
+        logProblem (file, "has the root element <" + root->getTagName() + "> instead of <" + juce::String (rootTag)
+                              + ">; the current settings stay and the file is left as it is");
+        return false;
+    }
+
+    logIgnoredAttributes (file, *root);
+
+    for (auto* child : root->getChildIterator())
+    {
+        if (child->isTextElement())
+        {
+            if (child->getText().trim().isNotEmpty())
+                logProblem (file, "ignores the text \"" + child->getText().trim() + "\" outside the settings");
+            continue;
+        }
+
+        bool known = false;
+        for (auto* p : parameters)
+            known = known || (p != nullptr && SettingsFile::tagEqualsIgnoringCase (*child, p->getID()));
+
+        if (! known)
+            logProblem (file, "keeps <" + child->getTagName() + ">, which is no setting of this plug-in");
+    }
+
+    for (auto* p : parameters)
+    {
+        if (p == nullptr)
+            continue;
+
+        auto* element = SettingsFile::findChildIgnoringCase (*root, p->getID());
+        if (element == nullptr)
+            continue;
+
+        int matches = 0;
+        for (auto* child : root->getChildIterator())
+            if (SettingsFile::tagEqualsIgnoringCase (*child, p->getID()))
+                ++matches;
+
+        if (matches > 1)
+            logProblem (file, "has " + juce::String (matches) + " elements <" + p->getID() + ">; the first is used");
+
+        logIgnoredAttributes (file, *element);
+
+        // Hand edits often leave blanks or line breaks around a word.
+        const auto text = element->getAllSubText().trim();
+
+        double plain = 0.0;
+        if (! p->textToValue (text, plain))
+        {
+            logProblem (file, "cannot read \"" + text + "\" as " + p->getID() + "; it stays " + p->getCurrentText());
+            continue;
+        }
+
+        if (plain < p->getMinimum() || plain > p->getMaximum())
+            logProblem (file, "\"" + text + "\" is outside the range of " + p->getID() + "; it is limited to "
+                                  + p->getText (juce::jlimit (p->getMinimum(), p->getMaximum(), plain)));
+
+        p->setValueFromText (text);
+    }
+
+    return true;
 }

@@ -1,7 +1,12 @@
 #include "core/Parameter.h"
 
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <iomanip>
 #include <limits>
+#include <locale.h>
+#include <sstream>
 
 namespace
 {
@@ -22,17 +27,24 @@ namespace
         return (int) r;
     }
 
-    // The 1-2-5 mantissa step used by controls and default snap points.
+    // The 1-2-5 mantissa step used by controls and default snap points; 0 for a range that has
+    // no sensible step (empty, reversed or so wide that the count cannot be halved to size).
     double niceStep (double span, int decimals, double largestCount)
     {
-        if (span == 0.0 || ! std::isfinite (span))
+        if (! (span > 0.0) || ! std::isfinite (span))
             return 0.0;
 
         double count = powerOfTen (decimals) * span;
+        if (! (count > 0.0) || ! std::isfinite (count))
+            return 0.0;
+
         while (count > largestCount)
             count *= 0.5;
 
         double m = std::abs (span) / count;
+        if (! (m > 0.0) || ! std::isfinite (m))
+            return 0.0;
+
         int p = 0;
         while (m >= 10.0) { m /= 10.0; ++p; }
         while (m < 1.0)   { m *= 10.0; --p; }
@@ -153,8 +165,10 @@ bool Parameter::readLeadingNumber (const juce::String& text, double& out)
     if (digits == 0)
         return false;
 
-    // "0x" would be read by "%lf" as a hexadecimal float: refuse it.
-    if (i < p.size() && (p[i] == 'x' || p[i] == 'X'))
+    // "%lf" would read "0x..." as a hexadecimal float: refuse it. Any other digits followed by
+    // an "x" ("2x") are a plain number with text after it.
+    const size_t signLength = (p[start] == '+' || p[start] == '-') ? 1 : 0;
+    if (i == start + signLength + 1 && p[i - 1] == '0' && i < p.size() && (p[i] == 'x' || p[i] == 'X'))
         return false;
 
     if (i < p.size() && (p[i] == 'e' || p[i] == 'E'))
@@ -170,12 +184,26 @@ bool Parameter::readLeadingNumber (const juce::String& text, double& out)
         }
     }
 
-    const double v = std::strtod (p.substr (start, i - start).c_str(), nullptr);
+    // Settings files and typed texts use "." whatever the host's locale says.
+    static const locale_t cLocale = newlocale (LC_ALL_MASK, "C", (locale_t) 0);
+    const auto number = p.substr (start, i - start);
+    const double v = cLocale != (locale_t) 0 ? strtod_l (number.c_str(), nullptr, cLocale)
+                                             : std::strtod (number.c_str(), nullptr);
     if (! std::isfinite (v))
         return false;
 
     out = v;
     return true;
+}
+
+juce::String Parameter::formatDecimals (int precision, double v)
+{
+    // "%.*f" as the C locale prints it: hosts may switch the process to a locale with a decimal
+    // comma, and stored texts must read back the same everywhere.
+    std::ostringstream stream;
+    stream.imbue (std::locale::classic());
+    stream << std::fixed << std::setprecision (precision < 0 ? 6 : precision) << v;
+    return juce::String (stream.str());
 }
 
 //==============================================================================
@@ -431,7 +459,7 @@ juce::String Parameter::getText (double v) const
         return middleText;
 
     if (decimals != 0)
-        return juce::String::formatted ("%.*f", decimals, roundToDecimals (v));
+        return formatDecimals (decimals, roundToDecimals (v));
 
     return juce::String (roundHalfUp (v));
 }
@@ -493,11 +521,16 @@ bool Parameter::textWithLabelToNormalisedValue (const juce::String& text, float&
 
 bool Parameter::setValueFromText (const juce::String& text)
 {
-    float n = 0.0f;
-    if (! textToNormalisedValue (text, n))
+    double plain = 0.0;
+    if (! textToValue (text, plain))
         return false;
 
-    setNormalisedValue (true, allConsumers, n);
+    // The plain value is kept as read (limited to the range) rather than taken back from the
+    // single-precision normalised value: a wide whole-number setting such as an eight-digit id
+    // would otherwise come back a few units off and drift with every save.
+    const double limited = juce::jlimit (minimum, maximum, plain);
+    storeValues (limited, normalise (limited));
+    markDirty (allConsumers);
     return true;
 }
 
@@ -560,11 +593,11 @@ void Parameter::setSnapPoints (const juce::String& specification)
     if (parts.size() > 0 && parts[0].isNotEmpty() && textToValue (parts[0], v)) low = v;
     if (parts.size() > 1 && parts[1].isNotEmpty() && textToValue (parts[1], v)) high = v;
 
-    enum class Mode { value, count, linear } mode = Mode::value;
+    enum class Mode { valueSteps, count, linear } mode = Mode::valueSteps;
     double step = 1.0;
-    int count = 10;
+    double count = 10.0;
 
-    if (parts.size() > 2 && parts[2].isNotEmpty())
+    if (parts.size() > 2 && parts[2].trim().isNotEmpty())
     {
         const auto stepText = parts[2].trim();
         double number = 0.0;
@@ -573,8 +606,8 @@ void Parameter::setSnapPoints (const juce::String& specification)
         if (stepText.endsWithChar ('S'))
         {
             mode = Mode::count;
-            const int leading = readable ? (int) number : 0;
-            count = leading == 0 ? 10 : leading;
+            const double leading = readable ? std::trunc (number) : 0.0;
+            count = leading == 0.0 ? 10.0 : leading;
         }
         else
         {
@@ -587,74 +620,54 @@ void Parameter::setSnapPoints (const juce::String& specification)
         }
     }
 
-    // A step that cannot advance would loop for ever: such a specification gives the ends only.
-    auto appendEnds = [&]
+    // Walks from start to end. A step that is not positive, that cannot advance the position or
+    // that would make more than maximumSnapPoints points is refused: the range then gives only its
+    // two ends, so no specification can loop for ever or fill the memory.
+    auto walk = [this] (auto start, auto end, auto increment, auto toPlain)
     {
-        snapPoints.push_back (low);
-        if (high != low)
-            snapPoints.push_back (high);
+        using Position = decltype (start);
+
+        if (end < start)
+            return;
+
+        const bool advances = increment > 0 && (Position) (start + increment) > start;
+        const double expected = advances ? ((double) end - (double) start) / (double) increment : 0.0;
+
+        if (! advances || ! (expected < (double) maximumSnapPoints))
+        {
+            snapPoints.push_back (toPlain (start));
+            if (end != start)
+                snapPoints.push_back (toPlain (end));
+            return;
+        }
+
+        for (Position position = start; position <= end && snapPoints.size() < maximumSnapPoints; )
+        {
+            snapPoints.push_back (toPlain (position));
+            const auto next = (Position) (position + increment);
+            if (! (next > position))
+                break;
+            position = next;
+        }
     };
+
+    auto fromNormalised = [this] (float position) { return denormalise (position); };
+    auto asIs = [] (double position) { return position; };
 
     if (mode == Mode::count)
     {
         const float a = normalise (low), b = normalise (high);
-        if (b < a)
-            return;
-
-        const float increment = (b - a) / (float) count;
-        if (! (increment > 0.0f) || count < 0)
-        {
-            appendEnds();
-            return;
-        }
-
-        for (float position = a; position <= b && snapPoints.size() < maximumSnapPoints; )
-        {
-            snapPoints.push_back (denormalise (position));
-            const float next = position + increment;
-            if (next <= position) break;
-            position = next;
-        }
+        walk (a, b, (float) ((b - a) / (float) count), fromNormalised);
     }
     else if (mode == Mode::linear || isLinear())
     {
-        if (high < low)
-            return;
-
-        if (! (step > 0.0))
-        {
-            appendEnds();
-            return;
-        }
-
-        for (double position = low; position <= high && snapPoints.size() < maximumSnapPoints; )
-        {
-            snapPoints.push_back (position);
-            const double next = position + step;
-            if (next <= position) break;
-            position = next;
-        }
+        walk (low, high, step, asIs);
     }
     else
     {
+        // The step is measured at the low end and kept on the normalised scale.
         const float a = normalise (low), b = normalise (high);
-        const float s = normalise (low + step) - a;
-        if (b < a)
-            return;
-
-        if (! (s > 0.0f))
-        {
-            appendEnds();
-            return;
-        }
-
-        for (float position = a; position <= b && snapPoints.size() < maximumSnapPoints; )
-        {
-            snapPoints.push_back (denormalise (position));
-            const float next = position + s;
-            if (next <= position) break;
-            position = next;
-        }
+        walk (a, b, (float) (normalise (low + step) - a), fromNormalised);
     }
 }
 

@@ -131,6 +131,9 @@ public:
         is not a finite decimal number ("nan", "inf" and hexadecimal floats included). */
     static bool readLeadingNumber (const juce::String& text, double& out);
 
+    /** "%.*f" with the decimal point of the C locale, whatever locale the host has set. */
+    static juce::String formatDecimals (int precision, double v);
+
 protected:
     /** The base class's own range setter, used by the constructor before any override exists. */
     void setRangeOnly (double newMinimum, double newMaximum);

@@ -164,7 +164,7 @@ juce::String FrequencyParameter::getFrequencyText (bool asKilohertz, double hz) 
         return juce::String (roundToInt (hz));
 
     if (asKilohertz)
-        return juce::String::formatted ("%.*f", 1, roundToDigits (1, hz / 1000.0));
+        return formatDecimals (1, roundToDigits (1, hz / 1000.0));
 
     return juce::String (roundToInt (roundToDigits (1, hz / 1000.0) * 1000.0));
 }

@@ -6,7 +6,13 @@ namespace SettingsFile
 {
     juce::File getConfigPath (const juce::String& name)
     {
-        const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Kestrune");
+        // JUCE 7 looks for XDG_CONFIG_HOME only in ~/.config/user-dirs.dirs, never in the
+        // environment; the environment variable wins, as the XDG base directory rules say.
+        const auto configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+        const auto base = juce::File::isAbsolutePath (configHome)
+                              ? juce::File (configHome)
+                              : juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+        const auto folder = base.getChildFile ("Kestrune");
         return name.isEmpty() ? folder : folder.getChildFile (name);
     }
 
