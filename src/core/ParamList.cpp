@@ -27,10 +27,28 @@ namespace
         return S_ISREG (info.st_mode) ? FileKind::regular : FileKind::other;
     }
 
-    /** The document element of a settings file, or null with the reason. The text is read
-        first, so a document never pulls in other files through a DTD. */
-    std::unique_ptr<juce::XmlElement> readDocument (const juce::File& file, juce::String& reason)
+    // JUCE's reader accepts a document that stops right after an element, without the root's
+    // end tag: such a file was cut short, whatever could be read of it.
+    bool endsWithRootEnd (const juce::String& text, const juce::XmlElement& root)
     {
+        auto end = text.trimEnd();
+        if (! end.endsWithChar ('>'))
+            return false;
+
+        end = end.dropLastCharacters (1).trimEnd();
+        if (end.endsWithChar ('/'))
+            return root.getFirstChildElement() == nullptr;
+
+        return end.endsWithIgnoreCase ("</" + root.getTagName());
+    }
+
+    /** The document element of a settings file, or null with the reason; cutShort tells a
+        document that ended early. The text is read first, so a document never pulls in other
+        files through a DTD. */
+    std::unique_ptr<juce::XmlElement> readDocument (const juce::File& file, juce::String& reason, bool& cutShort)
+    {
+        cutShort = false;
+
         juce::FileInputStream in (file);
         if (! in.openedOk())
         {
@@ -38,17 +56,23 @@ namespace
             return nullptr;
         }
 
+        const bool empty = in.getTotalLength() == 0;
         const auto text = in.readEntireStreamAsString();
         if (text.trim().isEmpty())
         {
-            reason = "is empty";
+            reason = empty ? "is empty" : "holds no XML text";
             return nullptr;
         }
 
         juce::XmlDocument document (text);
         auto root = document.getDocumentElement();
         if (root == nullptr)
-            reason = "is not well-formed XML (" + document.getLastParseError() + ")";
+        {
+            const auto error = document.getLastParseError();
+            reason = "is not well-formed XML" + (error.isNotEmpty() ? " (" + error + ")" : juce::String());
+        }
+        else if (! endsWithRootEnd (text, *root))
+            cutShort = true;
 
         return root;
     }
@@ -177,17 +201,22 @@ bool ParamList::saveToFile (const juce::String& fileName) const
         case FileKind::regular:
         {
             juce::String reason;
-            root = readDocument (file, reason);
+            bool cutShort = false;
+            root = readDocument (file, reason, cutShort);
 
             if (root != nullptr && ! SettingsFile::tagEqualsIgnoringCase (*root, rootTag))
             {
                 reason = "has the root element <" + root->getTagName() + "> instead of <" + juce::String (rootTag) + ">";
                 root.reset();
             }
+            else if (root != nullptr && cutShort)
+            {
+                reason = "was cut short";
+            }
 
-            // The file is shared by every plug-in of the family: what cannot be read is kept
-            // under a backup name rather than overwritten.
-            if (root == nullptr && file.getSize() > 0)
+            // The file is shared by every plug-in of the family: what cannot be read, or was
+            // read only in part, is kept under a backup name rather than overwritten.
+            if ((root == nullptr || cutShort) && file.getSize() > 0)
             {
                 const auto backup = SettingsFile::moveAside (file);
                 if (backup == juce::File())
@@ -232,7 +261,11 @@ bool ParamList::loadFromFile (const juce::String& fileName)
     switch (kindOf (file))
     {
         case FileKind::missing:
-            return saveToFile (fileName);
+            if (! saveToFile (fileName))
+                return false;
+
+            logProblem (file, "was missing; written with the current settings");
+            return true;
 
         case FileKind::other:
             logProblem (file, "is not a regular file or cannot be examined; the current settings stay and nothing is written");
@@ -243,7 +276,8 @@ bool ParamList::loadFromFile (const juce::String& fileName)
     }
 
     juce::String reason;
-    auto root = readDocument (file, reason);
+    bool cutShort = false;
+    auto root = readDocument (file, reason, cutShort);
 
     if (root == nullptr)
     {
@@ -257,6 +291,9 @@ bool ParamList::loadFromFile (const juce::String& fileName)
                               + ">; the current settings stay and the file is left as it is");
         return false;
     }
+
+    if (cutShort)
+        logProblem (file, "was cut short (no </" + root->getTagName() + "> at its end); what could be read is used");
 
     logIgnoredAttributes (file, *root);
 

@@ -1,6 +1,5 @@
 #include "core/Parameter.h"
 
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <iomanip>
