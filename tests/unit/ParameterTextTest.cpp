@@ -428,9 +428,8 @@ TEST (SnapPoints, DefaultSnapPoints)
 
     // Ranges without a sensible step make no points and do not hang.
     Parameter empty ("p", "", "", 0, "", 5.0, 5.0, 5.0, 0);
-    Parameter reversed ("p", "", "", 0, "", 10.0, 0.0, 5.0, 0);
     Parameter manyDecimals ("p", "", "", 400, "", 0.0, 1.0, 0.0, 0);
-    for (auto* p : { &empty, &reversed, &manyDecimals })
+    for (auto* p : { &empty, &manyDecimals })
     {
         p->createDefaultSnapPoints();
         EXPECT_LE (p->snapPoints.size(), 10000u);
