@@ -1,8 +1,14 @@
 #include "lookandfeel/BetterSlider.h"
 
 #include "core/Parameter.h"
+#include "lookandfeel/RotaryKnobPainter.h"
 
 #include <cmath>
+
+namespace
+{
+    constexpr double collapsedRangeWidth = 1.0e-6;
+}
 
 BetterSlider::BetterSlider()
     : juce::Slider (juce::String())
@@ -37,8 +43,11 @@ void BetterSlider::attachToParameter (Parameter* p, int index)
         ruler.repaint();
     }
 
+    // A range collapsed to one value (a choice of one, an active range of one value) is no
+    // range to JUCE: the knob stays at that value with no room to move.
     const int steps = p->getNumSteps();
-    setRange (lo, hi, steps >= 2 ? 1.0 / (double) (steps - 1) : 0.0);
+    const double high = hi > lo ? (double) hi : (double) lo + collapsedRangeWidth;
+    setRange (lo, high, steps >= 2 ? 1.0 / (double) (steps - 1) : 0.0);
 
     showParameterValue();
     wheelStep = p->getNiceNormalisedStep (true);
@@ -243,6 +252,10 @@ void BetterSlider::paint (juce::Graphics&)
 void BetterSlider::paintOverChildren (juce::Graphics& g)
 {
     juce::Slider::paint (g);
+
+    if (showPointer)
+        drawRotaryPointer (g, getWidth(), getHeight() - getTextBoxHeight(), pointerValue, uiScale);
+
     paintIndicatorDot (g);
 }
 

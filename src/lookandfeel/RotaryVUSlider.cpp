@@ -1,5 +1,7 @@
 #include "lookandfeel/RotaryVUSlider.h"
 
+#include "lookandfeel/RotaryKnobPainter.h"
+
 namespace
 {
     juce::Rectangle<int> outwardBounds (const juce::Path& path)
@@ -80,8 +82,6 @@ void RotaryVUSlider::updateMeterPaths()
 
 void RotaryVUSlider::paintComposite (juce::Graphics& g, bool withIndicatorDot, int pointerHeight)
 {
-    juce::ignoreUnused (pointerHeight);
-
     if (drawingOff)
         return;
 
@@ -104,6 +104,9 @@ void RotaryVUSlider::paintComposite (juce::Graphics& g, bool withIndicatorDot, i
     }
 
     g.setOpacity (1.0f);
+
+    if (showPointer)
+        drawRotaryPointer (g, getWidth(), pointerHeight, pointerValue, uiScale);
 
     if (knobOnTop)
         juce::Slider::paint (g);

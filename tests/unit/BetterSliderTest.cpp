@@ -182,7 +182,7 @@ TEST_F (SliderFixture, BindingTakesRangeStepsAndResetFromTheParameter)
         { continuousIndex, 0.0, 0.0, 1.0, true },
         { steppedIndex, 0.5, 0.0, 1.0, false },     // three steps
         { switchIndex, 1.0, 0.0, 1.0, false },
-        { singleIndex, 0.0, 0.0, 0.0, false },      // one step: no grid, and its text box is left alone
+        { singleIndex, 0.0, 0.0, 1.0e-6, false },   // one step: no grid, no room, its text box left alone
     };
 
     for (const auto& c : cases)
@@ -196,7 +196,7 @@ TEST_F (SliderFixture, BindingTakesRangeStepsAndResetFromTheParameter)
         EXPECT_EQ (fresh.parameterIndex, c.index);
         EXPECT_DOUBLE_EQ (fresh.getInterval(), c.interval) << c.index;
         EXPECT_DOUBLE_EQ (fresh.getMinimum(), c.low);
-        EXPECT_DOUBLE_EQ (fresh.getMaximum(), c.high);
+        EXPECT_NEAR (fresh.getMaximum(), c.high, 1e-12) << c.index;
         EXPECT_EQ (fresh.isTextBoxEditable(), c.editable) << c.index;
         EXPECT_FLOAT_EQ ((float) fresh.getDoubleClickReturnValue(), p.normalise (p.getResetValue()));
         EXPECT_FLOAT_EQ ((float) fresh.getValue(), p.getNormalisedValue());
