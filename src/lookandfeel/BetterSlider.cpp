@@ -67,7 +67,8 @@ void BetterSlider::showParameterValue()
 
 void BetterSlider::applySliderMode (int sliderMode, int sensitivity, int incrementMode)
 {
-    const float e = 1.0f - (float) sensitivity / 200.0f;
+    // Outside 1..200 (a damaged settings file) the drag extent would reach zero or below.
+    const float e = 1.0f - (float) juce::jlimit (1, 200, sensitivity) / 200.0f;
 
     setVelocityBasedMode (sliderMode == 0 && incrementMode != 1);
     setMouseDragSensitivity ((int) (e * 800.0f) + 150);

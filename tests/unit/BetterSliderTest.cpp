@@ -384,6 +384,12 @@ TEST_F (SliderFixture, VelocityDraggingFollowsTheSensitivity)
     EXPECT_FALSE (slider.getVelocityBasedMode());
     EXPECT_TRUE (slider.steppedMode);
     EXPECT_EQ (slider.getMouseDragSensitivity(), 550);
+
+    // A sensitivity from a damaged settings file is held to 1..200.
+    slider.applySliderMode (1, 5000, 0);
+    EXPECT_EQ (slider.getMouseDragSensitivity(), 150);
+    slider.applySliderMode (1, -3, 0);
+    EXPECT_EQ (slider.getMouseDragSensitivity(), 946);
 }
 
 TEST_F (SliderFixture, AltClickAndDoubleClickReturnToTheResetValue)
