@@ -74,6 +74,22 @@ KestruneAudioProcessor::KestruneAudioProcessor (std::unique_ptr<ParamManager> pa
 
     reserveConversionBuffer (juce::jmax (2, getTotalNumInputChannels(), getTotalNumOutputChannels()), 1024);
 
+    // Rendering quality: only the exact word "yes" turns it on; a missing or empty value is
+    // written as "no".
+    juce::String quality;
+    if (stateController.getConfigValue ("rendering", "always_highest_quality", {}, quality) && quality.isNotEmpty())
+        alwaysHighestQuality = (quality == "yes");
+    else
+        stateController.setConfigValue ("rendering", "always_highest_quality", "no");
+
+    // Nothing here reads these; other hosts' builds of the family expect the keys to exist.
+    for (const char* key : { "AAX_stepped_force_old_behavior", "AAX_useLegacyPluginID" })
+    {
+        juce::String existing;
+        if (! stateController.getConfigValue ("on_load", key, {}, existing))
+            stateController.setConfigValue ("on_load", key, "0");
+    }
+
     // The name is chosen and the set joined in one critical section, so two instances built at
     // once on two threads can never pick the same name.
     const juce::ScopedLock sl (liveProcessorsLock);
@@ -87,9 +103,13 @@ KestruneAudioProcessor::~KestruneAudioProcessor()
         const juce::ScopedLock sl (liveProcessorsLock);
         liveProcessors.erase (this);
 
-        // The last instance in the process gives the shared typefaces back.
+        // The last instance in the process gives the shared typefaces back, then releases the
+        // shared settings document; the next instance loads both again.
         if (liveProcessors.empty())
+        {
             SharedFonts::releaseInstance();
+            stateController.getSettingsStore().releaseCache();
+        }
     }
 
     reaperLink.reset();

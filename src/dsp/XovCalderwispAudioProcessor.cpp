@@ -44,6 +44,20 @@ std::unique_ptr<ParamManager> XovCalderwispAudioProcessor::createParamManager()
         if (params[i]->getNumSteps() == 0)
             params[i]->createDefaultSnapPoints();
 
+    // Every slot starts with its placeholder name and the construction values.
+    manager->fillPresetSlotsFromParameters();
+    for (int slot = 0; slot < manager->getNumPresets(); ++slot)
+    {
+        auto& state = manager->presets[(size_t) slot];
+        if (slot == 0)
+            state.name = "Default";
+        else if (slot < numFactoryPresets)
+            state.name = juce::String::formatted ("PRST%03d", slot);
+        else
+            state.name = juce::String::formatted ("USER%03d", slot - numFactoryPresets + 1);
+    }
+
+    manager->finishBuiltPresets();
     return manager;
 }
 

@@ -44,6 +44,14 @@ namespace testsupport
                 getParams()[i]->markDirty (Parameter::dirtyDsp);
         }
 
+        /** Forgets what construction marked: applying the starting preset marks every parameter
+            for every consumer. */
+        void clearAllDirty()
+        {
+            for (int i = 0; i < getParams().size(); ++i)
+                getParams()[i]->clearDirty (Parameter::allConsumers);
+        }
+
         std::vector<int> changed;
         std::function<void (int)> reaction;
     };

@@ -145,7 +145,7 @@ TEST (EditorWritePath, SetsTheValueDispatchesAndTellsTheHost)
 {
     RecordingProcessor processor;
     prepare (processor, 512);
-    processor.getParameterAt (XovCalderwispAudioProcessor::freqIndex).clearDirty (Parameter::allConsumers);
+    processor.clearAllDirty();
     ListenerLog log;
     processor.addListener (&log);
 
@@ -194,6 +194,7 @@ TEST (EditorWritePathConcurrency, BusyProcessingLockLeavesTheChangeForTheAudioTh
 TEST (EditorWritePath, GesturesSyncAndFlushReachTheHost)
 {
     RecordingProcessor processor;
+    processor.clearAllDirty();
     ListenerLog log;
     processor.addListener (&log);
 

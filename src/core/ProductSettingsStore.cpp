@@ -1,0 +1,262 @@
+#include "core/ProductSettingsStore.h"
+
+#include "core/SettingsFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+    // Another process holding the folder lock longer than this is taken to be stuck; the write
+    // then goes ahead rather than freezing the editor.
+    constexpr int folderLockPatienceMs = 2000;
+
+    const char* const rootTag = "Kestrune";
+}
+
+//==============================================================================
+bool ProductSettingsStore::FileStamp::operator== (const FileStamp& other) const noexcept
+{
+    if (! valid || ! other.valid)
+        return valid == other.valid;
+
+    return modified == other.modified && changed == other.changed && inode == other.inode
+        && device == other.device && size == other.size;
+}
+
+ProductSettingsStore::FileStamp ProductSettingsStore::FileStamp::of (const juce::File& file)
+{
+    FileStamp stamp;
+    struct stat info {};
+
+    if (file.getFullPathName().isEmpty() || stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return stamp;
+
+    stamp.modified = (int64_t) info.st_mtim.tv_sec * 1000000000 + (int64_t) info.st_mtim.tv_nsec;
+    stamp.changed = (int64_t) info.st_ctim.tv_sec * 1000000000 + (int64_t) info.st_ctim.tv_nsec;
+    stamp.inode = (uint64_t) info.st_ino;
+    stamp.device = (uint64_t) info.st_dev;
+    stamp.size = (int64_t) info.st_size;
+    stamp.valid = true;
+    return stamp;
+}
+
+//==============================================================================
+ProductSettingsStore::ProductSettingsStore() = default;
+
+ProductSettingsStore::~ProductSettingsStore()
+{
+    if (folderLockHandle >= 0)
+        ::close (folderLockHandle);
+}
+
+ProductSettingsStore& ProductSettingsStore::getProcessStore()
+{
+    static ProductSettingsStore store;
+    return store;
+}
+
+juce::File ProductSettingsStore::getConfigFilePath() const
+{
+    const juce::ScopedLock sl (configCacheLock);
+    return configCachePath;
+}
+
+void ProductSettingsStore::releaseCache()
+{
+    const juce::ScopedLock sl (configCacheLock);
+    configCache.reset();
+    configCacheFileStamp = {};
+    reloadBeforeNextWrite = false;
+}
+
+//==============================================================================
+ProductSettingsStore::ScopedFileLock::ScopedFileLock (ProductSettingsStore& owner, bool acrossProcessesArgument)
+    : store (owner), acrossProcesses (acrossProcessesArgument)
+{
+    store.configFileLock.enter();
+
+    if (acrossProcesses && store.folderLockDepth++ == 0)
+        store.lockDataFolder();
+}
+
+ProductSettingsStore::ScopedFileLock::~ScopedFileLock()
+{
+    if (acrossProcesses && --store.folderLockDepth == 0)
+        store.unlockDataFolder();
+
+    store.configFileLock.exit();
+}
+
+void ProductSettingsStore::lockDataFolder()
+{
+    // An advisory lock on the folder itself: no lock file joins the user's data.
+    const auto folder = SettingsFile::getConfigPath();
+    folder.createDirectory();
+
+    folderLockHandle = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderLockHandle < 0)
+        return;
+
+    const auto start = juce::Time::getMillisecondCounter();
+    while (::flock (folderLockHandle, LOCK_EX | LOCK_NB) != 0)
+    {
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            break;
+
+        if (juce::Time::getMillisecondCounter() - start > (uint32_t) folderLockPatienceMs)
+            break;
+
+        juce::Thread::sleep (1);
+    }
+}
+
+void ProductSettingsStore::unlockDataFolder()
+{
+    if (folderLockHandle < 0)
+        return;
+
+    ::flock (folderLockHandle, LOCK_UN);
+    ::close (folderLockHandle);
+    folderLockHandle = -1;
+}
+
+bool ProductSettingsStore::writeDocument (const juce::XmlElement& document, const juce::File& file)
+{
+    const ScopedFileLock fl (*this, true);
+    const bool written = SettingsFile::write (document, file);
+
+    // Even a failed write may have replaced the file: the cache must look again.
+    documentWriteSerial.fetch_add (1, std::memory_order_acq_rel);
+    return written;
+}
+
+//==============================================================================
+bool ProductSettingsStore::findConfigValue (const juce::String& section, const juce::String& key,
+                                            const juce::String& alternativeKey, juce::String& out) const
+{
+    if (configCache == nullptr || section.isEmpty())
+        return false;
+
+    auto* element = SettingsFile::findChildIgnoringCase (*configCache, section);
+    if (element == nullptr)
+        return false;
+
+    if (key.isNotEmpty() && element->hasAttribute (key))
+    {
+        out = element->getStringAttribute (key);
+        return true;
+    }
+
+    if (alternativeKey.isNotEmpty() && element->hasAttribute (alternativeKey))
+    {
+        out = element->getStringAttribute (alternativeKey);
+        return true;
+    }
+
+    return false;
+}
+
+bool ProductSettingsStore::getConfigValue (const juce::String& fileName, const juce::String& section, const juce::String& key,
+                                           const juce::String& alternativeKey, juce::String& out)
+{
+    const juce::ScopedLock sl (configCacheLock);
+
+    if (configCache == nullptr)
+        refreshConfigCache (fileName);
+
+    return findConfigValue (section, key, alternativeKey, out);
+}
+
+bool ProductSettingsStore::setConfigValue (const juce::String& fileName, const juce::String& section, const juce::String& key,
+                                           const juce::String& value)
+{
+    if (section.isEmpty() || key.isEmpty())
+        return false;
+
+    const juce::ScopedLock sl (configCacheLock);
+
+    juce::String existing;
+    if (findConfigValue (section, key, {}, existing) && existing == value)
+        return true;
+
+    // The reload and the write form one step: no preset operation, here or in another
+    // process, may land between them.
+    const ScopedFileLock fl (*this, true);
+
+    refreshConfigCache (fileName);
+    if (configCache == nullptr)
+        return false;
+
+    auto* element = SettingsFile::findChildIgnoringCase (*configCache, section);
+    if (element == nullptr)
+        element = configCache->createNewChildElement (section);
+
+    element->setAttribute (key, value);
+
+    const bool written = SettingsFile::write (*configCache, configCachePath);
+    configGeneration.fetch_add (1, std::memory_order_acq_rel);
+
+    // After a failed write the cache keeps the change and the next write tries again with the
+    // whole document; only a successful one tells which version of the file the cache holds.
+    if (written && ! reloadBeforeNextWrite)
+    {
+        configCacheFileStamp = FileStamp::of (configCachePath);
+        configCacheWriteSerial = documentWriteSerial.load (std::memory_order_acquire);
+    }
+
+    return written;
+}
+
+void ProductSettingsStore::refreshConfigCache (const juce::String& fileName)
+{
+    const auto path = fileName.isNotEmpty() ? SettingsFile::getConfigPath (fileName) : juce::File();
+
+    if (configCache != nullptr && ! reloadBeforeNextWrite && path != juce::File() && path == configCachePath
+        && path.existsAsFile()
+        && documentWriteSerial.load (std::memory_order_acquire) == configCacheWriteSerial
+        && FileStamp::of (path) == configCacheFileStamp)
+        return;
+
+    const ScopedFileLock fl (*this);
+
+    auto folder = SettingsFile::getConfigPath();
+    folder.createDirectory();
+    if (! folder.isDirectory())
+        return;
+
+    configCachePath = path;
+
+    // The stamp and the serial are taken before the file is read: a change after them only
+    // makes the next write reload once more.
+    const auto stamp = FileStamp::of (path);
+    const auto serial = documentWriteSerial.load (std::memory_order_acquire);
+
+    if (path == juce::File() || ! path.existsAsFile())
+    {
+        configCache = std::make_unique<juce::XmlElement> (rootTag);
+        configCacheFileStamp = {};
+        configCacheWriteSerial = serial;
+        reloadBeforeNextWrite = false;
+        configGeneration.fetch_add (1, std::memory_order_acq_rel);
+        return;
+    }
+
+    configCache = SettingsFile::read (path);
+
+    if (configCache != nullptr && SettingsFile::tagEqualsIgnoringCase (*configCache, rootTag))
+    {
+        configCacheFileStamp = stamp;
+        configCacheWriteSerial = serial;
+        reloadBeforeNextWrite = false;
+        configGeneration.fetch_add (1, std::memory_order_acq_rel);
+    }
+    else
+    {
+        // A root of another name serves as it is, but is read again before the next write.
+        reloadBeforeNextWrite = true;
+    }
+}

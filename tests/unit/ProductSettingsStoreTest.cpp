@@ -1,0 +1,319 @@
+#include "core/StateController.h"
+#include "dsp/XovCalderwispAudioProcessor.h"
+#include "support/StateFixtures.h"
+
+#include <thread>
+
+using namespace testsupport;
+
+namespace
+{
+    const juce::String productTitle ("XOV Calderwisp");
+    const juce::String fileName ("XOV Calderwisp.conf");
+
+    class ProductSettings : public FreshDataFolderTest
+    {
+    protected:
+        ProductSettingsStore& store = ProductSettingsStore::getProcessStore();
+
+        juce::String get (ProductSettingsStore& s, const juce::String& section, const juce::String& key, const juce::String& alternative = {})
+        {
+            juce::String out ("<none>");
+            s.getConfigValue (fileName, section, key, alternative, out);
+            return out;
+        }
+
+        std::unique_ptr<juce::XmlElement> readBack() const { return SettingsFile::read (dataFile (fileName)); }
+    };
+
+    /** Exposes what the base constructor read from the settings. */
+    class InspectableProcessor : public XovCalderwispAudioProcessor
+    {
+    public:
+        bool highestQuality() const noexcept { return alwaysHighestQuality; }
+    };
+
+    /** Saves the slot's current parameter values under a name. */
+    bool savePreset (StateController& controller, int slot, const juce::String& name, double mix)
+    {
+        auto& m = controller.getParamManager();
+        const juce::ScopedLock sl (controller.stateMutex);
+        m.currentPreset = slot;
+        m.presets[(size_t) slot].name = name;
+        m.params[smallMix]->setValue (false, mix);
+        return m.saveCurrentPreset (controller.confFileName);
+    }
+}
+
+TEST_F (ProductSettings, FirstReadCreatesNoFileAndFirstWriteCreatesTheDocument)
+{
+    juce::String out ("unchanged");
+    EXPECT_FALSE (store.getConfigValue (fileName, "ui_scale", "scale", {}, out));
+    EXPECT_EQ (out, "unchanged");
+    EXPECT_FALSE (dataFile (fileName).exists());
+
+    const auto generation = store.getConfigGeneration();
+    EXPECT_TRUE (store.setConfigValue (fileName, "ui_scale", "scale", "1.25"));
+    EXPECT_NE (store.getConfigGeneration(), generation);
+
+    auto root = readBack();
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getTagName(), "Kestrune");
+    ASSERT_EQ (root->getNumChildElements(), 1);
+    EXPECT_EQ (root->getChildElement (0)->getTagName(), "ui_scale");
+    EXPECT_EQ (root->getChildElement (0)->getStringAttribute ("scale"), "1.25");
+    EXPECT_TRUE (readText (dataFile (fileName)).contains ("\r\n"));
+}
+
+TEST_F (ProductSettings, AnEqualValueWritesNothing)
+{
+    ASSERT_TRUE (store.setConfigValue (fileName, "plot", "freeze", "1"));
+    const auto stamp = ProductSettingsStore::FileStamp::of (dataFile (fileName));
+    const auto generation = store.getConfigGeneration();
+
+    EXPECT_TRUE (store.setConfigValue (fileName, "plot", "freeze", "1"));
+    EXPECT_EQ (store.getConfigGeneration(), generation);
+    EXPECT_TRUE (ProductSettingsStore::FileStamp::of (dataFile (fileName)) == stamp);
+}
+
+TEST_F (ProductSettings, KeysSectionsAndAlternativeKeys)
+{
+    writeText (fileName, "<Kestrune><Last_Update_Check oldTime=\"5\"/><current_version version=\"1.0\" oldVersion=\"0.9\"/></Kestrune>");
+
+    EXPECT_EQ (get (store, "last_update_check", "time", "oldTime"), "5");      // section in other case, old key name
+    EXPECT_EQ (get (store, "current_version", "version", "oldVersion"), "1.0"); // the key wins
+    EXPECT_EQ (get (store, "current_version", "VERSION"), "<none>");            // keys are exact
+    EXPECT_EQ (get (store, "missing", "version", "oldVersion"), "<none>");
+
+    ASSERT_TRUE (store.setConfigValue (fileName, "last_update_check", "time", "6"));
+    auto root = readBack();
+    ASSERT_EQ (root->getNumChildElements(), 2);
+    EXPECT_EQ (root->getChildElement (0)->getTagName(), "Last_Update_Check");
+    EXPECT_EQ (root->getChildElement (0)->getStringAttribute ("time"), "6");
+    EXPECT_EQ (root->getChildElement (0)->getStringAttribute ("oldTime"), "5");
+}
+
+TEST_F (ProductSettings, AnUnparseableFileIsNeverOverwritten)
+{
+    const juce::String damaged ("<Kestrune><presets><preset _No_=\"1000\" _Name_=\"Mine\" mix=\"5");
+    writeText (fileName, damaged);
+
+    EXPECT_EQ (get (store, "rendering", "always_highest_quality"), "<none>");
+    EXPECT_FALSE (store.setConfigValue (fileName, "rendering", "always_highest_quality", "no"));
+
+    // An instance still starts, with its defaults, and leaves the file alone.
+    {
+        InspectableProcessor processor;
+        EXPECT_FALSE (processor.highestQuality());
+        auto& m = processor.getStateController().getParamManager();
+        m.currentPreset = 6;
+        EXPECT_FALSE (m.saveCurrentPreset (fileName));
+        EXPECT_FALSE (m.deleteUserPreset (fileName, 6));
+    }
+
+    EXPECT_EQ (readText (dataFile (fileName)), damaged);
+}
+
+TEST_F (ProductSettings, AChangeOnDiskIsSeenOnlyByTheNextWrite)
+{
+    ASSERT_TRUE (store.setConfigValue (fileName, "animation", "fast", "0"));
+
+    // Another process replaces the file.
+    writeText (fileName, "<Kestrune><animation fast=\"0\"/><highcontrast active=\"1\"/></Kestrune>");
+    EXPECT_EQ (get (store, "highcontrast", "active"), "<none>");   // reads never look at the disk
+
+    ASSERT_TRUE (store.setConfigValue (fileName, "plot", "freeze", "1"));
+    EXPECT_EQ (get (store, "highcontrast", "active"), "1");
+    auto root = readBack();
+    EXPECT_EQ (root->getNumChildElements(), 3);
+}
+
+TEST_F (ProductSettings, ConstructionCompletesTheSettings)
+{
+    struct Case { const char* file; bool highest; const char* qualityAfter; const char* legacyAfter; };
+    const Case cases[] = {
+        { nullptr, false, "no", "0" },
+        { "<Kestrune><rendering always_highest_quality=\"yes\"/></Kestrune>", true, "yes", "0" },
+        { "<Kestrune><rendering always_highest_quality=\"Yes\"/><on_load AAX_useLegacyPluginID=\"7\"/></Kestrune>", false, "Yes", "7" },
+        { "<Kestrune><rendering always_highest_quality=\"\"/></Kestrune>", false, "no", "0" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SetUp();
+        if (c.file != nullptr)
+            writeText (fileName, c.file);
+
+        {
+            InspectableProcessor processor;
+            EXPECT_EQ (processor.highestQuality(), c.highest) << (c.file ? c.file : "no file");
+        }
+
+        auto root = readBack();
+        ASSERT_NE (root, nullptr);
+        EXPECT_EQ (root->getChildByName ("rendering")->getStringAttribute ("always_highest_quality"), c.qualityAfter);
+        EXPECT_EQ (root->getChildByName ("on_load")->getStringAttribute ("AAX_useLegacyPluginID"), c.legacyAfter);
+        EXPECT_EQ (root->getChildByName ("on_load")->getStringAttribute ("AAX_stepped_force_old_behavior"), "0");
+        TearDown();
+    }
+}
+
+TEST_F (ProductSettings, TheLastInstanceReleasesTheCachedDocument)
+{
+    auto first = std::make_unique<InspectableProcessor>();
+    auto second = std::make_unique<InspectableProcessor>();
+    auto& controller = first->getStateController();
+
+    // Two instances share one cache.
+    ASSERT_TRUE (second->getStateController().setConfigValue ("filterslope", "decibel", "1"));
+    juce::String out;
+    EXPECT_TRUE (controller.getConfigValue ("filterslope", "decibel", {}, out));
+    EXPECT_EQ (out, "1");
+
+    writeText (fileName, "<Kestrune><filterslope decibel=\"0\"/></Kestrune>");
+    first.reset();
+    EXPECT_TRUE (second->getStateController().getConfigValue ("filterslope", "decibel", {}, out));
+    EXPECT_EQ (out, "1");   // still cached while an instance lives
+
+    second.reset();
+    InspectableProcessor third;
+    EXPECT_TRUE (third.getStateController().getConfigValue ("filterslope", "decibel", {}, out));
+    EXPECT_EQ (out, "0");
+}
+
+//==============================================================================
+// Presets and settings written in any order, by instances of one process and by two processes
+// (each with its own cache), all within a fraction of a second: nothing is lost.
+TEST_F (ProductSettings, InterleavedPresetSavesAndSettingWritesLoseNothing)
+{
+    ProductSettingsStore otherProcess;
+
+    StateController a (makeSmallManager(), productTitle);                 // this process
+    StateController b (makeSmallManager(), productTitle);                 // a second instance in it
+    StateController c (makeSmallManager(), productTitle, otherProcess);   // another process
+
+    const std::function<bool()> steps[] = {
+        [&] { return a.setConfigValue ("ui_scale", "scale", "1.0"); },
+        [&] { return savePreset (a, 3, "A one", 10.0); },
+        [&] { return b.setConfigValue ("refreshRate", "fps", "30"); },
+        [&] { return c.setConfigValue ("plot", "freeze", "1"); },
+        [&] { return savePreset (c, 4, "C one", 20.0); },
+        [&] { return a.setConfigValue ("ui_scale", "scale", "1.5"); },
+        [&] { return savePreset (b, 5, "B one", 30.0); },
+        [&] { return c.setConfigValue ("animation", "fast", "1"); },
+        [&] { return b.setConfigValue ("highcontrast", "active", "1"); },
+        [&] { return savePreset (a, 6, "A two", 40.0); },
+        [&] { return c.getParamManager().deleteUserPreset (c.confFileName, 5); },
+        [&] { return a.setConfigValue ("sliderIncrement", "mode", "1"); },
+        [&] { return savePreset (c, 3, "C over A", 50.0); },
+        [&] { return b.setConfigValue ("refreshRate", "fps", "60"); },
+    };
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    for (size_t i = 0; i < std::size (steps); ++i)
+        ASSERT_TRUE (steps[i]()) << "step " << i;
+    ASSERT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+
+    // A fresh process reads everything back.
+    store.releaseCache();
+    ProductSettingsStore freshProcess;
+    StateController reader (makeSmallManager(), productTitle, freshProcess);
+    auto& m = reader.getParamManager();
+
+    struct Expect { int slot; const char* name; bool stored; double mix; };
+    for (const auto& e : { Expect { 3, "C over A", true, 50.0 }, Expect { 4, "C one", true, 20.0 },
+                           Expect { 5, "USER003", false, 100.0 }, Expect { 6, "A two", true, 40.0 } })
+    {
+        EXPECT_EQ (m.presets[(size_t) e.slot].name, e.name) << e.slot;
+        EXPECT_EQ (m.presets[(size_t) e.slot].stored, e.stored) << e.slot;
+        EXPECT_EQ (m.presets[(size_t) e.slot].getValue (smallMix), e.mix) << e.slot;
+    }
+
+    struct Setting { const char* section; const char* key; const char* value; };
+    for (const auto& s : { Setting { "ui_scale", "scale", "1.5" }, Setting { "refreshRate", "fps", "60" },
+                           Setting { "plot", "freeze", "1" }, Setting { "animation", "fast", "1" },
+                           Setting { "highcontrast", "active", "1" }, Setting { "sliderIncrement", "mode", "1" } })
+    {
+        juce::String out;
+        EXPECT_TRUE (reader.getConfigValue (s.section, s.key, {}, out)) << s.section;
+        EXPECT_EQ (out, s.value) << s.section;
+    }
+
+    // And the file is still one well-formed document with one presets element.
+    auto root = readBack();
+    ASSERT_NE (root, nullptr);
+    int presetsElements = 0;
+    for (auto* child : root->getChildIterator())
+        presetsElements += child->getTagName() == "presets" ? 1 : 0;
+    EXPECT_EQ (presetsElements, 1);
+}
+
+//==============================================================================
+namespace
+{
+    class ProductSettingsConcurrency : public ProductSettings {};
+}
+
+// The same as above, but at once on three threads: two instances of this process and one of
+// another process save presets and write settings concurrently.
+TEST_F (ProductSettingsConcurrency, SimultaneousPresetSavesAndSettingWritesLoseNothing)
+{
+    ProductSettingsStore otherProcess;
+    StateController a (makeSmallManager(), productTitle);
+    StateController b (makeSmallManager(), productTitle);
+    StateController c (makeSmallManager(), productTitle, otherProcess);
+
+    constexpr int rounds = 15;
+    std::atomic<int> failures { 0 };
+
+    std::thread presetsHere ([&]
+    {
+        for (int r = 0; r < rounds; ++r)
+            for (int slot : { 3, 4 })
+                if (! savePreset (a, slot, "Here " + juce::String (slot), r + slot))
+                    ++failures;
+    });
+
+    std::thread settingsHere ([&]
+    {
+        for (int r = 0; r < rounds; ++r)
+            if (! b.setConfigValue ("here", "k" + juce::String (r), juce::String (r)))
+                ++failures;
+    });
+
+    std::thread elsewhere ([&]
+    {
+        for (int r = 0; r < rounds; ++r)
+        {
+            if (! c.setConfigValue ("there", "k" + juce::String (r), juce::String (r)))
+                ++failures;
+            for (int slot : { 5, 6 })
+                if (! savePreset (c, slot, "There " + juce::String (slot), r + slot))
+                    ++failures;
+        }
+    });
+
+    presetsHere.join();
+    settingsHere.join();
+    elsewhere.join();
+    ASSERT_EQ (failures.load(), 0);
+
+    store.releaseCache();
+    ProductSettingsStore freshProcess;
+    StateController reader (makeSmallManager(), productTitle, freshProcess);
+    auto& m = reader.getParamManager();
+
+    for (int slot = 3; slot <= 6; ++slot)
+    {
+        EXPECT_TRUE (m.presets[(size_t) slot].stored) << slot;
+        EXPECT_EQ (m.presets[(size_t) slot].getValue (smallMix), rounds - 1 + slot) << slot;
+    }
+
+    for (const char* section : { "here", "there" })
+        for (int r = 0; r < rounds; ++r)
+        {
+            juce::String out;
+            EXPECT_TRUE (reader.getConfigValue (section, "k" + juce::String (r), {}, out)) << section << r;
+            EXPECT_EQ (out, juce::String (r)) << section << r;
+        }
+}
