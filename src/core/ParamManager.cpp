@@ -268,7 +268,7 @@ void ParamManager::applyEveryParameter (const ParamState& state, bool force)
 void ParamManager::revertCurrentPreset()
 {
     auto& slot = getCurrentPresetState();
-    const auto& built = storedPresets[(size_t) currentPreset];
+    const auto& built = storedPresets[(size_t) (&slot - presets.data())];
 
     const auto oldName = slot.name;
     slot = built;

@@ -2,11 +2,18 @@
 
 #include "core/ParamManager.h"
 #include "core/ProductSettingsStore.h"
+#include "core/UndoHistory.h"
 
+#include <atomic>
 #include <memory>
+#include <vector>
 
-/** Owner of the product's parameter manager: presets, A/B states, undo and the product
-    settings go through it. */
+/** Owner of the product's parameter manager and undo history: everything that changes the
+    plug-in's state as a whole (presets, A/B states, undo and redo, the state element) goes
+    through it, under its state mutex; the product settings too.
+
+    None of these operations tells the host: after one that changes many parameters, the caller
+    hands the changes on (syncHostParameters, then flushChangesToHost) once the mutex is free. */
 class StateController
 {
 public:
@@ -20,7 +27,8 @@ public:
     const ParamManager& getParamManager() const noexcept { return *paramManager; }
     ParamList& getParams() noexcept                      { return paramManager->params; }
 
-    /** Guards presets, A/B states and the undo history; taken before the settings file lock. */
+    /** Guards presets, A/B states, the undo history and the fields below; taken before the
+        settings file lock, and never held while the processing lock is taken or waited for. */
     juce::CriticalSection stateMutex;
 
     /** "<product title>.conf" */
@@ -28,6 +36,79 @@ public:
 
     /** Full path of the product settings file in the per-user data folder. */
     juce::File getConfFilePath() const;
+
+    //==============================================================================
+    // Results the editor's refresh reads. The editor write path sets abStatesEqual false and
+    // presetModified true when a control moves, and undoChanged when it makes a record.
+
+    /** The history or the state changed; the editor's refresh clears it. */
+    std::atomic<bool> undoChanged { false };
+    /** Last result of ParamManager::equalsInactiveABState. */
+    std::atomic<bool> abStatesEqual { false };
+    /** The current preset differs from its saved version (also after a failed save). */
+    std::atomic<bool> presetModified { false };
+
+    /** One bit per parameter: a control gesture is in progress, and its record was made when it
+        began; the editor write path makes no further records for it. */
+    std::vector<bool> touchedParameters;
+    bool isTouched (int index) const noexcept;
+
+    UndoHistory undoHistory;
+
+    //==============================================================================
+    /** Selects a slot (an invalid one changes nothing, but the attempt is still recorded). */
+    void loadPreset (int slot);
+
+    /** The current slot returns to its saved version: a user slot, or slot 0 once the default
+        was overwritten, from the file; any other slot as built. */
+    void revertCurrentPreset();
+
+    /** Writes the current slot to the file; false (and the preset still shown modified) when
+        nothing could be written. */
+    bool saveCurrentPreset();
+
+    /** Renames a slot; slot 0 keeps its name until a preset has been selected once. A rename of
+        the current slot is recorded. Invalid slots are ignored. */
+    void setPresetName (int slot, const juce::String& name);
+
+    /** The slot's name, "N/A" when it has none; empty for an index outside the slots. */
+    juce::String getPresetName (int slot);
+
+    /** The current slot's name as stored (empty when it has none). */
+    juce::String getCurrentPresetName();
+
+    /** Whether any slot bears the name, letter case aside. */
+    bool isPresetNameUsed (const juce::String& name);
+
+    void switchToA();
+    void switchToB();
+    void copyAToB();
+    void copyBToA();
+
+    void undo();
+    void redo();
+
+    /** The user grabs and lets go of a control. Indices outside the parameters are ignored. */
+    void beginParameterGesture (int index);
+    void endParameterGesture (int index);
+
+    /** The inverse of a record: the present state of everything it would change, stamped now.
+        The caller holds stateMutex. */
+    void captureUndoInverse (UndoRecord& out, const UndoRecord& in);
+
+    /** Restores what a record holds. The caller holds stateMutex. */
+    void applyUndoRecord (const UndoRecord& record);
+
+    /** The tooltip text of a record as an undo step ("... back to ..."). */
+    juce::String describeUndoRecord (const UndoRecord& record);
+
+    /** Fills an element with the current state: one display-text attribute per stored
+        parameter, then the extra keys; no child elements. */
+    void writeStateXml (juce::XmlElement& element);
+
+    /** Reads a state element back (as a preset element, starting from the current slot) and
+        applies it; the current slot and the A/B states that follow take it over. No record. */
+    void readStateXml (const juce::XmlElement& element);
 
     //==============================================================================
     /** Product settings (sections and keys of the product settings file), shared by every
@@ -43,6 +124,11 @@ public:
     ProductSettingsStore& getSettingsStore() noexcept    { return settingsStore; }
 
 private:
+    void switchTo (bool toB);
+    void copyBetweenStates (bool aToB);
+    void updateDerivedFlags();
+    std::vector<double> currentValues() const;
+
     ProductSettingsStore& settingsStore;
     std::unique_ptr<ParamManager> paramManager;
 
