@@ -567,7 +567,10 @@ void KestruneAudioProcessor::setParameterFromEditor (int index, float normalised
 
     {
         const juce::ScopedLock sl (stateController.stateMutex);
+        recordEditorChange (index, normalisedValue);
         p.setNormalisedValue (true, Parameter::allConsumers, normalisedValue);
+        stateController.abStatesEqual = false;
+        stateController.presetModified = true;
     }
 
     if (! hasRemoteChannel())
@@ -579,6 +582,56 @@ void KestruneAudioProcessor::setParameterFromEditor (int index, float normalised
 
     sendParamChangeMessageToListeners (index, normalisedValue);
     p.clearDirty (Parameter::dirtyHost);
+}
+
+void KestruneAudioProcessor::recordEditorChange (int index, float normalisedValue)
+{
+    auto& p = getParameterAt (index);
+    auto& history = stateController.undoHistory;
+
+    // A gesture already made the record; display options and unchanged values make none.
+    if (stateController.isTouched (index) || (p.getFlags() & Parameter::noUndo) != 0
+        || normalisedValue == p.getNormalisedValue() || ! history.undoEnabled)
+        return;
+
+    auto pushNew = [&]
+    {
+        if (history.pushParameterValue (index, p))
+            stateController.undoChanged = true;
+    };
+
+    // Quick changes merge into the newest record, but only while nothing is left to redo:
+    // a new change after an undo must discard the redo records.
+    auto* record = history.getRecordBeforeCursor();
+    if (record == nullptr || history.canRedo()
+        || (record->type != UndoRecord::oneParameter && record->type != UndoRecord::severalParameters))
+    {
+        pushNew();
+        return;
+    }
+
+    const uint32_t now = history.now();
+    const uint32_t elapsed = now - record->time;
+
+    if (elapsed < 50)
+    {
+        if (record->type == UndoRecord::oneParameter && record->index != index)
+            record->becomeSeveralParameters();
+
+        if (record->type == UndoRecord::severalParameters)
+            record->noteParameterValue (index, p);
+
+        record->time = now;
+        return;
+    }
+
+    const bool sameParameter = (record->type == UndoRecord::severalParameters && record->parameterValues.count (index) != 0)
+                            || (record->type == UndoRecord::oneParameter && record->index == index);
+
+    if (sameParameter && elapsed < 1000)
+        record->time = now;
+    else
+        pushNew();
 }
 
 void KestruneAudioProcessor::beginParameterGesture (int index)

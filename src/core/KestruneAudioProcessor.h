@@ -163,6 +163,7 @@ private:
     void chooseInstanceName (const juce::String& name, bool makeUnique);
     bool isNameTakenByAnother (const juce::String& name) const;
     bool dispatchOne (int index);
+    void recordEditorChange (int index, float normalisedValue);
     int dispatchBudget() const;
 
     /** Converts single-precision blocks into this preallocated buffer, so the audio thread never
