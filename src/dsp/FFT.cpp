@@ -183,6 +183,18 @@ template <> struct PacksFor<S_Sample>
     using Across = ScalarPack<S_Sample>;
     static constexpr int longestAcross = 0;
 };
+
+void zConvolveAccumulate (int n, const double* a, const double* b, double* ab, double scaling)
+{
+    ab[0] += a[0] * b[0] * scaling;
+    ab[n - 1] += a[n - 1] * b[n - 1] * scaling;
+    for (int i = 1; i < n - 1; i += 2)
+    {
+        const double ar = a[i], ai = a[i + 1], br = b[i], bi = b[i + 1];
+        ab[i] += (ar * br - ai * bi) * scaling;
+        ab[i + 1] += (ai * br + ar * bi) * scaling;
+    }
+}
 } // namespace baseline
 
 #pragma GCC push_options
@@ -374,9 +386,28 @@ void transformWithWorkAVX2(const FFTSetup<T>& setup, const T* input, T* output, 
     transformWithWork(setup, input, output, work, forward, ordered);
 }
 
-void zConvolveAccumulateAVX2(int n, const double* a, const double* b, double* ab, double scaling)
+// Two complex products per register, in the interleaved layout: no shuffles across halves.
+void zConvolveAccumulateAVX2 (int n, const double* a, const double* b, double* ab, double scaling)
 {
-    zConvolveAccumulate(n, a, b, ab, scaling);
+    ab[0] += a[0] * b[0] * scaling;
+    ab[n - 1] += a[n - 1] * b[n - 1] * scaling;
+    const __m256d scale = _mm256_set1_pd (scaling);
+    int i = 1;
+    for (; i + 3 <= n - 2; i += 4)
+    {
+        const __m256d va = _mm256_loadu_pd (a + i), vb = _mm256_loadu_pd (b + i);
+        const __m256d realParts = _mm256_movedup_pd (vb);          // br br
+        const __m256d imaginaryParts = _mm256_permute_pd (vb, 0xf); // bi bi
+        const __m256d swapped = _mm256_permute_pd (va, 0x5);        // ai ar
+        const __m256d product = _mm256_fmaddsub_pd (va, realParts, _mm256_mul_pd (swapped, imaginaryParts));
+        _mm256_storeu_pd (ab + i, _mm256_fmadd_pd (product, scale, _mm256_loadu_pd (ab + i)));
+    }
+    for (; i < n - 1; i += 2)
+    {
+        const double ar = a[i], ai = a[i + 1], br = b[i], bi = b[i + 1];
+        ab[i] += (ar * br - ai * bi) * scaling;
+        ab[i + 1] += (ai * br + ar * bi) * scaling;
+    }
 }
 } // namespace avx2
 #pragma GCC pop_options

@@ -35,6 +35,13 @@ unsigned FFTConvolver::blockSizeForSampleRate (double sampleRate) noexcept
     return std::max (smallestBlock, smallestFFTSizeFor (g));
 }
 
+void FFTConvolver::selectCurrentOutput (int index) noexcept
+{
+    currentOutput = index;
+    currentHead = outputBuffers[index];
+    previousTail = outputBuffers[1 - index] + blockSize;
+}
+
 void FFTConvolver::releaseBuffers() noexcept
 {
     for (double** buffer : { &inputBlock, &outputBuffers[0], &outputBuffers[1], &inputSpectrum, &workBuffer,
@@ -47,6 +54,8 @@ void FFTConvolver::releaseBuffers() noexcept
     destroyFFTSetup (fftSetup);
     fftSetup = nullptr;
     fftSetupSize = 0;
+    currentHead = nullptr;
+    previousTail = nullptr;
 }
 
 bool FFTConvolver::setBlockSize (unsigned newBlockSize)
@@ -88,6 +97,7 @@ bool FFTConvolver::setBlockSize (unsigned newBlockSize)
 
     blockSize = newBlockSize;
     fftSize = n;
+    selectCurrentOutput (0);
     return true;
 }
 
@@ -104,6 +114,7 @@ void FFTConvolver::reset() noexcept
     if (blockSize == 0)
         return;
 
+    selectCurrentOutput (0);
     zero (outputBuffers[0], fftSize);
     zero (outputBuffers[1], fftSize);
     if (kernelPending)
@@ -133,7 +144,7 @@ void FFTConvolver::processBlockBoundary() noexcept
     fftZConvolveAccumulate (fftSetup, inputSpectrum, kernelSpectrum, accumulationSpectrum, scale);
 
     // The buffer holding the older result is reused and becomes current.
-    currentOutput = 1 - currentOutput;
+    selectCurrentOutput (1 - currentOutput);
     position = 0;
     double* current = outputBuffers[currentOutput];
     fftTransform (fftSetup, accumulationSpectrum, current, workBuffer, 1, 0);
@@ -157,7 +168,7 @@ void FFTConvolver::processBlockBoundary() noexcept
 
 void FFTConvolver::rotateOutputWithoutTransform() noexcept
 {
-    currentOutput = 1 - currentOutput;
+    selectCurrentOutput (1 - currentOutput);
     position = 0;
     zero (outputBuffers[currentOutput], fftSize);
 }

@@ -42,13 +42,36 @@ public:
             return x;
 
         inputBlock[position] = x;
-        const double y = outputBuffers[currentOutput][position]
-                       + outputBuffers[1 - currentOutput][position + static_cast<int> (blockSize)];
+        const double y = currentHead[position] + previousTail[position];
 
         if (++position == static_cast<int> (blockSize))
             processBlockBoundary();
 
         return y;
+    }
+
+    /** processSample on count samples in place, stride elements apart (2 for one lane of an
+        interleaved stereo chunk); the block position stays in a register meanwhile. */
+    void processSamples (double* samples, int count, int stride = 1) noexcept
+    {
+        if (blockSize == 0)
+            return;
+
+        const int block = static_cast<int> (blockSize);
+        int p = position;
+        for (int i = 0; i < count; ++i)
+        {
+            double& sample = samples[i * stride];
+            inputBlock[p] = sample;
+            sample = currentHead[p] + previousTail[p];
+            if (++p == block)
+            {
+                position = p;
+                processBlockBoundary();
+                p = 0;
+            }
+        }
+        position = p;
     }
 
     /** While the path is fully bypassed: the sample only enters the input block, and at the block
@@ -72,6 +95,7 @@ private:
     void rotateOutputWithoutTransform() noexcept;
     void takeOverPendingKernel() noexcept;
     void releaseBuffers() noexcept;
+    void selectCurrentOutput (int index) noexcept;
 
     double* inputBlock = nullptr;
     double* outputBuffers[2] = { nullptr, nullptr };
@@ -89,4 +113,8 @@ private:
     double* pendingSpectrum = nullptr;
     bool kernelPending = false;
     double* crossfadeBuffer = nullptr;
+
+    // The current output buffer and the second half of the previous one, kept for the per-sample path.
+    const double* currentHead = nullptr;
+    const double* previousTail = nullptr;
 };

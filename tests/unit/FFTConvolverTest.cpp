@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -259,6 +260,57 @@ TEST (FFTConvolver, FeedingWithoutTransformKeepsTheBlockPhase)
     EXPECT_LE (largestDifference (y, directConvolution (heard, h, B), 5 * B), 1e-12);
 }
 
+TEST (FFTConvolver, ChunksOfOneInterleavedLaneMatchSampleBySample)
+{
+    // Chunks of up to 32 samples, one lane of a stereo chunk (stride 2), across block boundaries
+    // and a kernel swap: the same numbers as processSample.
+    const unsigned B = 256;
+    FFTConvolver perSample, perChunk;
+    const auto h = randomSignal (B, 19), h2 = randomSignal (B, 20);
+    for (auto* convolver : { &perSample, &perChunk })
+    {
+        ASSERT_TRUE (convolver->setBlockSize (B));
+        convolver->setKernel (h.data(), B);
+        convolver->reset();
+    }
+
+    const auto x = randomSignal (6 * B, 21);
+    std::vector<double> expected, interleaved (2 * x.size());
+    for (size_t t = 0; t < x.size(); ++t)
+    {
+        if (t == 700)
+            perSample.setKernel (h2.data(), B);
+        expected.push_back (perSample.processSample (x[t]));
+        interleaved[2 * t] = x[t];
+        interleaved[2 * t + 1] = -1.0;
+    }
+
+    size_t t = 0;
+    for (int chunk = 1; t < x.size(); chunk = chunk % 32 + 1)
+    {
+        const int count = static_cast<int> (std::min<size_t> (static_cast<size_t> (chunk), x.size() - t));
+        if (t <= 700 && 700 < t + static_cast<size_t> (count))
+        {
+            // The swap lands inside this chunk in the per-sample run: split the chunk there.
+            const int before = static_cast<int> (700 - t);
+            perChunk.processSamples (interleaved.data() + 2 * t, before, 2);
+            perChunk.setKernel (h2.data(), B);
+            perChunk.processSamples (interleaved.data() + 2 * (t + static_cast<size_t> (before)), count - before, 2);
+        }
+        else
+        {
+            perChunk.processSamples (interleaved.data() + 2 * t, count, 2);
+        }
+        t += static_cast<size_t> (count);
+    }
+
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        ASSERT_EQ (interleaved[2 * i], expected[i]) << i;
+        ASSERT_EQ (interleaved[2 * i + 1], -1.0) << i;
+    }
+}
+
 TEST (FFTConvolver, ProcessingAllocatesNothing)
 {
     FFTConvolver convolver;
@@ -266,6 +318,7 @@ TEST (FFTConvolver, ProcessingAllocatesNothing)
     const auto h = randomSignal (480, 17);
     convolver.setKernel (h.data(), 480);
     const auto x = randomSignal (4 * 480, 18);
+    auto chunk = x;
 
     testsupport::ScopedAllocationCounter allocations;
     double sum = 0.0;
@@ -277,6 +330,7 @@ TEST (FFTConvolver, ProcessingAllocatesNothing)
     }
     for (double v : x)
         convolver.feedSampleWithoutTransform (v);
+    convolver.processSamples (chunk.data(), static_cast<int> (chunk.size()));
     EXPECT_EQ (allocations.count(), 0u);
     EXPECT_TRUE (std::isfinite (sum));
 }
