@@ -15,13 +15,15 @@
 
 // Zero-filled memory on a 64-byte boundary; the allocator's own address sits in the 8 bytes
 // before the block. Null when the allocation fails.
-void* alignedCalloc(std::size_t bytes) noexcept;
-void alignedFree(void* block) noexcept;
+void* alignedCalloc (std::size_t bytes) noexcept;
+void alignedFree (void* block) noexcept;
 
 template <typename T>
-T* alignedCalloc(std::size_t count) noexcept
+T* alignedCalloc (std::size_t count) noexcept
 {
-    return static_cast<T*>(alignedCalloc(count * sizeof(T)));
+    if (count > static_cast<std::size_t> (-1) / sizeof (T))
+        return nullptr;
+    return static_cast<T*> (alignedCalloc (count * sizeof (T)));
 }
 
 template <typename T>
@@ -38,32 +40,32 @@ struct FFTSetup
 // Null for N <= 0, for a prime factor other than 2, 3 and 5, and when memory runs out.
 // The setup for S_Sample holds every twiddle in both lanes.
 template <typename T = double>
-FFTSetup<T>* createFFTSetup(int N);
+FFTSetup<T>* createFFTSetup (int N);
 
 template <typename T>
-void destroyFFTSetup(FFTSetup<T>* setup) noexcept;
+void destroyFFTSetup (FFTSetup<T>* setup) noexcept;
 
 // direction 0 = forward, anything else = backward. ordered non-zero selects the ordered layout
 // (the forward output, the backward input). work holds N elements or is null; input and output
 // may be the same buffer.
-void fftTransform(const FFTSetup<double>* setup, const double* input, double* output, double* work,
+void fftTransform (const FFTSetup<double>* setup, const double* input, double* output, double* work,
                   int direction, int ordered);
-void fftTransform(const FFTSetup<S_Sample>* setup, const S_Sample* input, S_Sample* output, S_Sample* work,
+void fftTransform (const FFTSetup<S_Sample>* setup, const S_Sample* input, S_Sample* output, S_Sample* work,
                   int direction, int ordered);
 
 // Forward, ordered: lane 0 of the output is the transform of lane 0 of the input, lane 1 that of lane 1.
-void fftTransform2Lane(const FFTSetup<S_Sample>* setup, const S_Sample* input, S_Sample* output, S_Sample* work);
+void fftTransform2Lane (const FFTSetup<S_Sample>* setup, const S_Sample* input, S_Sample* output, S_Sample* work);
 
 // ab += a * b * scaling for unordered spectra: the spectrum of a circular convolution.
-void fftZConvolveAccumulate(const FFTSetup<double>* setup, const double* a, const double* b, double* ab,
+void fftZConvolveAccumulate (const FFTSetup<double>* setup, const double* a, const double* b, double* ab,
                             double scaling);
 
 // Which code the transforms run: the SSE2 baseline, or AVX2 with FMA (the default where the
 // processor has them). Results agree to rounding.
 enum class FFTInstructionSet { baseline, avx2 };
 FFTInstructionSet getFFTInstructionSet() noexcept;
-bool setFFTInstructionSet(FFTInstructionSet instructionSet) noexcept; // false when the processor lacks it
+bool setFFTInstructionSet (FFTInstructionSet instructionSet) noexcept; // false when the processor lacks it
 
 // Smallest transform size for a count g: for g >= 32 the smallest 2^a 3^b 5^c with a >= 5 that is not
 // below g; for 1 <= g < 32 the power of two above g's highest set bit; 1 for g = 0.
-unsigned smallestFFTSizeFor(unsigned g) noexcept;
+unsigned smallestFFTSizeFor (unsigned g) noexcept;

@@ -7,6 +7,7 @@
 #include <complex>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -104,6 +105,11 @@ namespace
         std::vector<double> work (x.size());
         fftTransform (setup, x.data(), x.data(), work.data(), direction, ordered);
         return x;
+    }
+
+    void PrintTo (FFTInstructionSet set, std::ostream* stream)
+    {
+        *stream << (set == FFTInstructionSet::avx2 ? "AVX2" : "SSE2");
     }
 
     /** Runs each test once with the SSE2 baseline and once with AVX2 where the processor has it. */
