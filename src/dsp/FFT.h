@@ -26,14 +26,17 @@ T* alignedCalloc (std::size_t count) noexcept
     return static_cast<T*> (alignedCalloc (count * sizeof (T)));
 }
 
+// The prepared transform of one size for element type T (double, or S_Sample for two lanes).
+// Read-only once made: any number of threads may transform with it at once, each with its own
+// buffers.
 template <typename T>
 struct FFTSetup
 {
-    int N = 0;
-    int Ncvec = 0;
-    int ifac[15] = {};
-    int kind = 0;
-    T* data = nullptr;
+    int N = 0;        // transform size in elements of T
+    int Ncvec = 0;    // N / 2 complex values
+    int ifac[15] = {}; // N, the number of factors, then the factors in table order
+    int kind = 0;     // 0: real transform, the only kind made
+    T* data = nullptr; // aligned block of N elements holding the twiddle table
     T* twiddle = nullptr;
 };
 
@@ -46,8 +49,9 @@ template <typename T>
 void destroyFFTSetup (FFTSetup<T>* setup) noexcept;
 
 // direction 0 = forward, anything else = backward. ordered non-zero selects the ordered layout
-// (the forward output, the backward input). work holds N elements or is null; input and output
-// may be the same buffer.
+// (the forward output, the backward input; even N of at least 2 only). work holds N elements or
+// is null (a temporary is then taken, on the heap for large N); with a work buffer a transform
+// neither allocates nor locks. input and output may be the same buffer.
 void fftTransform (const FFTSetup<double>* setup, const double* input, double* output, double* work,
                   int direction, int ordered);
 void fftTransform (const FFTSetup<S_Sample>* setup, const S_Sample* input, S_Sample* output, S_Sample* work,

@@ -124,8 +124,6 @@ public:
     unsigned getFFTSize() const;
 
 private:
-    friend class AsyncThread;
-
     void prepareFFT (FFTStage& stage, unsigned N, unsigned overlap, int type);
     static void clearHistory (FFTStage& stage);
     static bool appendSample (FFTStage& stage, const T& sample);
