@@ -198,6 +198,7 @@ TEST_P (FFTInstructionSets, MatchesTheDefinitionForEverySize)
 {
     // Every even size made of 2, 3 and 5 up to 8192: all bins against the definition up to 2048,
     // and beyond that the edge bins plus a random selection (the passes touch every bin alike).
+    // The two-lane transform and the way back are checked at every size too.
     std::mt19937 pick (7);
     for (int n = 2; n <= 8192; n += 2)
     {
@@ -234,6 +235,19 @@ TEST_P (FFTInstructionSets, MatchesTheDefinitionForEverySize)
                                        std::abs (orderedBin (ordered, k) - expected) });
         }
         EXPECT_LE (largestError, 1e-12 * largestValue) << "size " << n;
+
+        // The two-lane transform of (x, second signal) equals the two plain ones, lane by lane.
+        SetupPointer<S_Sample> twoLane (createFFTSetup<S_Sample> (n));
+        const auto y = randomSignal (n, 5u * static_cast<unsigned> (n));
+        const auto yOrdered = transformed (setup.get(), y, 0, 1);
+        std::vector<S_Sample> lanes (static_cast<size_t> (n));
+        for (size_t i = 0; i < lanes.size(); ++i)
+            lanes[i] = S_Sample (x[i], y[i]);
+        fftTransform2Lane (twoLane.get(), lanes.data(), lanes.data(), nullptr);
+        double laneError = 0.0;
+        for (size_t i = 0; i < lanes.size(); ++i)
+            laneError = std::max ({ laneError, std::abs (lanes[i].left() - ordered[i]), std::abs (lanes[i].right() - yOrdered[i]) });
+        EXPECT_LE (laneError, 1e-14 * std::max (largestMagnitude (ordered), largestMagnitude (yOrdered))) << "size " << n;
 
         // Backward of forward is N times the input, in both layouts.
         for (int layout : { 0, 1 })
