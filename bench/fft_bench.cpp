@@ -1,0 +1,312 @@
+// Speed of the real FFT and of the FFT convolver against FFTW, measured in one run on the same
+// machine, printed as ratios (ours / reference; below 1 means ours is faster).
+//
+//   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_BUILD_BENCH=ON
+//   cmake --build build-bench -j8 --target fft_bench && build-bench/bench/fft_bench
+//
+// Targets: the two-lane transform at most 1.5 times two FFTW transforms from 480 to 1920 points;
+// the convolver at most twice an FFTW overlap-add of the same block.
+
+#include "dsp/FFT.h"
+#include "dsp/FFTConvolver.h"
+
+#include <fftw3.h>
+
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace
+{
+    using Clock = std::chrono::steady_clock;
+
+    volatile double sink = 0.0; // keeps results alive
+
+    /** Seconds per call: the best of many short batches, so that other load on the machine and
+        frequency changes count as little as possible. */
+    double secondsPerCall (const std::function<void()>& call, double batchSeconds = 0.002, int batches = 25)
+    {
+        int calls = 1;
+        for (;;)
+        {
+            const auto start = Clock::now();
+            for (int i = 0; i < calls; ++i)
+                call();
+            if (std::chrono::duration<double> (Clock::now() - start).count() >= batchSeconds)
+                break;
+            calls *= 2;
+        }
+
+        double best = 1.0e30;
+        for (int batch = 0; batch < batches; ++batch)
+        {
+            const auto start = Clock::now();
+            for (int i = 0; i < calls; ++i)
+                call();
+            best = std::min (best, std::chrono::duration<double> (Clock::now() - start).count() / calls);
+        }
+        return best;
+    }
+
+    /** Measures two calls in alternation and returns their best times. */
+    std::pair<double, double> compare (const std::function<void()>& ours, const std::function<void()>& reference)
+    {
+        double bestOurs = 1.0e30, bestReference = 1.0e30;
+        for (int round = 0; round < 4; ++round)
+        {
+            bestOurs = std::min (bestOurs, secondsPerCall (ours));
+            bestReference = std::min (bestReference, secondsPerCall (reference));
+        }
+        return { bestOurs, bestReference };
+    }
+
+    std::vector<double> randomSignal (size_t n, unsigned seed)
+    {
+        std::mt19937 random (seed);
+        std::uniform_real_distribution<double> distribution (-1.0, 1.0);
+        std::vector<double> x (n);
+        for (auto& v : x)
+            v = distribution (random);
+        return x;
+    }
+
+    template <typename T>
+    struct AlignedBuffer
+    {
+        explicit AlignedBuffer (size_t n) : data (alignedCalloc<T> (n)) {}
+        ~AlignedBuffer() { alignedFree (data); }
+        T* data;
+    };
+
+    const char* instructionSetName (FFTInstructionSet set)
+    {
+        return set == FFTInstructionSet::avx2 ? "AVX2+FMA" : "SSE2";
+    }
+
+    //==============================================================================
+    void benchmarkTransforms (FFTInstructionSet set)
+    {
+        setFFTInstructionSet (set);
+        std::printf ("\nReal FFT, %s (microseconds per transform; ratio = ours / FFTW r2c, FFTW_MEASURE)\n",
+                     instructionSetName (set));
+        std::printf ("%6s %9s | %9s %6s | %9s %6s | %9s %6s | %10s %6s\n", "N", "FFTW r2c", "ordered", "ratio",
+                     "unordered", "ratio", "backward", "ratio", "two-lane", "vs 2x");
+
+        for (int n : { 256, 480, 512, 960, 1920, 3840 })
+        {
+            const auto x = randomSignal (static_cast<size_t> (n), static_cast<unsigned> (n));
+
+            double* fftwIn = fftw_alloc_real (static_cast<size_t> (n));
+            fftw_complex* fftwOut = fftw_alloc_complex (static_cast<size_t> (n / 2 + 1));
+            fftw_plan forward = fftw_plan_dft_r2c_1d (n, fftwIn, fftwOut, FFTW_MEASURE);
+            std::copy (x.begin(), x.end(), fftwIn);
+
+            FFTSetup<double>* setup = createFFTSetup (n);
+            FFTSetup<S_Sample>* twoLaneSetup = createFFTSetup<S_Sample> (n);
+            AlignedBuffer<double> in (static_cast<size_t> (n)), out (static_cast<size_t> (n)), work (static_cast<size_t> (n));
+            AlignedBuffer<S_Sample> twoIn (static_cast<size_t> (n)), twoOut (static_cast<size_t> (n)), twoWork (static_cast<size_t> (n));
+            std::copy (x.begin(), x.end(), in.data);
+            for (int i = 0; i < n; ++i)
+                twoIn.data[i] = S_Sample (x[static_cast<size_t> (i)], -x[static_cast<size_t> (i)]);
+
+            // The same spectrum as FFTW, or the figures mean nothing.
+            fftw_execute (forward);
+            fftTransform (setup, in.data, out.data, work.data, 0, 1);
+            double difference = std::abs (out.data[0] - fftwOut[0][0]) + std::abs (out.data[1] - fftwOut[n / 2][0]);
+            for (int k = 1; k < n / 2; ++k)
+                difference = std::max (difference, std::abs (out.data[2 * k] - fftwOut[k][0]) + std::abs (out.data[2 * k + 1] - fftwOut[k][1]));
+            if (difference > 1e-9)
+                std::printf ("  N = %d: spectra differ by %g\n", n, difference);
+
+            const auto runFFTW = [&] { fftw_execute (forward); sink = sink + fftwOut[1][0]; };
+            const auto [ordered, fftwTime] = compare ([&] { fftTransform (setup, in.data, out.data, work.data, 0, 1); sink = sink + out.data[1]; }, runFFTW);
+            const auto [unordered, fftwTime2] = compare ([&] { fftTransform (setup, in.data, out.data, work.data, 0, 0); sink = sink + out.data[1]; }, runFFTW);
+            const auto [backward, fftwTime3] = compare ([&] { fftTransform (setup, in.data, out.data, work.data, 1, 0); sink = sink + out.data[1]; }, runFFTW);
+            const auto [twoLane, fftwTime4] = compare ([&] { fftTransform2Lane (twoLaneSetup, twoIn.data, twoOut.data, twoWork.data); sink = sink + twoOut.data[1].left(); }, runFFTW);
+            const double reference = std::min ({ fftwTime, fftwTime2, fftwTime3, fftwTime4 });
+
+            std::printf ("%6d %9.3f | %9.3f %6.2f | %9.3f %6.2f | %9.3f %6.2f | %10.3f %6.2f%s\n", n, reference * 1e6,
+                         ordered * 1e6, ordered / reference, unordered * 1e6, unordered / reference,
+                         backward * 1e6, backward / reference, twoLane * 1e6, twoLane / (2.0 * reference),
+                         (n >= 480 && n <= 1920 && twoLane / (2.0 * reference) > 1.5) ? "  over 1.5" : "");
+
+            destroyFFTSetup (setup);
+            destroyFFTSetup (twoLaneSetup);
+            fftw_destroy_plan (forward);
+            fftw_free (fftwIn);
+            fftw_free (fftwOut);
+        }
+    }
+
+    //==============================================================================
+    /** Overlap-add with FFTW: per block one r2c, the spectrum product, one c2r and the overlap. */
+    class FFTWOverlapAdd
+    {
+    public:
+        FFTWOverlapAdd (const std::vector<double>& kernel, int blockSize)
+            : B (blockSize), N (2 * blockSize),
+              time (fftw_alloc_real (static_cast<size_t> (N))),
+              spectrum (fftw_alloc_complex (static_cast<size_t> (N / 2 + 1))),
+              kernelSpectrum (fftw_alloc_complex (static_cast<size_t> (N / 2 + 1))),
+              tail (static_cast<size_t> (B), 0.0)
+        {
+            forward = fftw_plan_dft_r2c_1d (N, time, spectrum, FFTW_MEASURE);
+            backward = fftw_plan_dft_c2r_1d (N, spectrum, time, FFTW_MEASURE);
+            std::fill (time, time + N, 0.0);
+            std::copy (kernel.begin(), kernel.end(), time);
+            fftw_execute (forward);
+            for (int k = 0; k <= N / 2; ++k)
+            {
+                kernelSpectrum[k][0] = spectrum[k][0] / N;
+                kernelSpectrum[k][1] = spectrum[k][1] / N;
+            }
+        }
+
+        ~FFTWOverlapAdd()
+        {
+            fftw_destroy_plan (forward);
+            fftw_destroy_plan (backward);
+            fftw_free (time);
+            fftw_free (spectrum);
+            fftw_free (kernelSpectrum);
+        }
+
+        void processBlock (const double* input, double* output)
+        {
+            std::copy (input, input + B, time);
+            std::fill (time + B, time + N, 0.0);
+            fftw_execute (forward);
+            for (int k = 0; k <= N / 2; ++k)
+            {
+                const double re = spectrum[k][0] * kernelSpectrum[k][0] - spectrum[k][1] * kernelSpectrum[k][1];
+                const double im = spectrum[k][0] * kernelSpectrum[k][1] + spectrum[k][1] * kernelSpectrum[k][0];
+                spectrum[k][0] = re;
+                spectrum[k][1] = im;
+            }
+            fftw_execute (backward); // c2r overwrites its input, which is rebuilt every block
+            for (int i = 0; i < B; ++i)
+            {
+                output[i] = time[i] + tail[static_cast<size_t> (i)];
+                tail[static_cast<size_t> (i)] = time[B + i];
+            }
+        }
+
+    private:
+        int B, N;
+        double* time;
+        fftw_complex* spectrum;
+        fftw_complex* kernelSpectrum;
+        std::vector<double> tail;
+        fftw_plan forward {}, backward {};
+    };
+
+    /** Direct-form FIR over a doubled delay line, so every dot product is contiguous. */
+    class DirectFIR
+    {
+    public:
+        explicit DirectFIR (const std::vector<double>& kernel)
+            : reversed (kernel.rbegin(), kernel.rend()), line (2 * kernel.size(), 0.0) {}
+
+        double processSample (double x) noexcept
+        {
+            const size_t taps = reversed.size();
+            line[position] = x;
+            line[position + taps] = x;
+            position = position + 1 == taps ? 0 : position + 1;
+            const double* newest = line.data() + position;
+            double y = 0.0;
+            for (size_t j = 0; j < taps; ++j)
+                y += reversed[j] * newest[j];
+            return y;
+        }
+
+    private:
+        std::vector<double> reversed, line;
+        size_t position = 0;
+    };
+
+    void benchmarkConvolver (FFTInstructionSet set)
+    {
+        setFFTInstructionSet (set);
+        std::printf ("\nFFT convolver, %s (nanoseconds per sample and lane, kernel of B taps; ratios against the FFTW\n"
+                     "overlap-add of the same block, the last one chunks against the direct-form FIR)\n", instructionSetName (set));
+        std::printf ("%6s | %9s %7s | %9s %7s | %9s | %9s %7s\n", "B", "chunks", "ratio", "samples", "ratio",
+                     "FFTW OLA", "direct", "ratio");
+
+        for (int B : { 256, 480, 960 })
+        {
+            const int blocks = std::max (16, 16384 / B);
+            const auto kernel = randomSignal (static_cast<size_t> (B), static_cast<unsigned> (B));
+            const auto x = randomSignal (static_cast<size_t> (blocks * B), 7u * static_cast<unsigned> (B));
+            std::vector<double> y (x.size()), reference (x.size());
+
+            FFTConvolver convolver;
+            convolver.setBlockSize (static_cast<unsigned> (B));
+            convolver.setKernel (kernel.data(), static_cast<unsigned> (B));
+            convolver.reset();
+            FFTWOverlapAdd overlapAdd (kernel, B);
+            DirectFIR fir (kernel);
+
+            // Same output (ours is one block later), or the figures mean nothing.
+            for (size_t t = 0; t < x.size(); ++t)
+                y[t] = convolver.processSample (x[t]);
+            for (int b = 0; b < blocks; ++b)
+                overlapAdd.processBlock (x.data() + static_cast<size_t> (b * B), reference.data() + static_cast<size_t> (b * B));
+            double difference = 0.0;
+            for (size_t t = static_cast<size_t> (B); t < x.size(); ++t)
+                difference = std::max (difference, std::abs (y[t] - reference[t - static_cast<size_t> (B)]));
+            if (difference > 1e-9)
+                std::printf ("  B = %d: outputs differ by %g\n", B, difference);
+
+            const double samples = static_cast<double> (x.size());
+            std::vector<double> chunkBuffer (x.size());
+            const auto [chunked, fftw] = compare (
+                [&] {
+                    // Chunks of 32 samples, as the block processing hands them over.
+                    std::copy (x.begin(), x.end(), chunkBuffer.begin());
+                    for (size_t t = 0; t < chunkBuffer.size(); t += 32)
+                        convolver.processSamples (chunkBuffer.data() + t, static_cast<int> (std::min<size_t> (32, chunkBuffer.size() - t)));
+                    sink = sink + chunkBuffer[5];
+                },
+                [&] {
+                    for (int b = 0; b < blocks; ++b)
+                        overlapAdd.processBlock (x.data() + static_cast<size_t> (b * B), reference.data() + static_cast<size_t> (b * B));
+                    sink = sink + reference[5];
+                });
+            const double perSample = secondsPerCall ([&] { double s = 0; for (double v : x) s += convolver.processSample (v); sink = sink + s; });
+            const double direct = secondsPerCall ([&] { double s = 0; for (double v : x) s += fir.processSample (v); sink = sink + s; }, 0.01, 5);
+
+            std::printf ("%6d | %9.2f %7.2f | %9.2f %7.2f | %9.2f | %9.2f %7.3f%s\n", B, chunked / samples * 1e9, chunked / fftw,
+                         perSample / samples * 1e9, perSample / fftw, fftw / samples * 1e9, direct / samples * 1e9,
+                         chunked / direct, chunked / fftw > 2.0 ? "  over 2" : "");
+        }
+    }
+}
+
+int main()
+{
+    // One processor for the whole run: no migrations between measurements.
+    cpu_set_t cpus;
+    CPU_ZERO (&cpus);
+    CPU_SET (sched_getcpu(), &cpus);
+    sched_setaffinity (0, sizeof (cpus), &cpus);
+
+    const FFTInstructionSet detected = getFFTInstructionSet();
+    std::printf ("Instruction set in use by default: %s\n", instructionSetName (detected));
+
+    benchmarkTransforms (detected);
+    benchmarkConvolver (detected);
+    if (detected != FFTInstructionSet::baseline)
+    {
+        benchmarkTransforms (FFTInstructionSet::baseline);
+        benchmarkConvolver (FFTInstructionSet::baseline);
+    }
+    return 0;
+}
