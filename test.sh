@@ -25,4 +25,4 @@ run ctest --test-dir build --output-on-failure -j"$jobs"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_BUILD_TESTS=ON -DKESTRUNE_TSAN=ON "${launcher[@]}"
 cmake --build build-tsan -j"$jobs" --target unit_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    run build-tsan/tests/unit_tests --gtest_filter='*Concurrency*.*'
+    run build-tsan/tests/unit_tests --gtest_filter='*Concurrency*.*:FasterFFTAnalyzerProcessor*'

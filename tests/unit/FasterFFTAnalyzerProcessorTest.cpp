@@ -328,7 +328,7 @@ TEST (FasterFFTAnalyzerProcessor, DualResolutionOption)
     EXPECT_EQ (out.size(), 5u * 240u);
 }
 
-TEST (FasterFFTAnalyzerProcessorThreads, FeedingWhileAnotherThreadReadsAndReconfigures)
+TEST (FasterFFTAnalyzerProcessorConcurrency, FeedingWhileAnotherThreadReadsAndReconfigures)
 {
     // The audio thread pushes while a reader copies results and now and then reconfigures, as a
     // host's prepare can; run under ThreadSanitizer this shows the locks and the ring at work.
