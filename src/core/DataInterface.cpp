@@ -87,7 +87,10 @@ void DataInterface::buildCapturedValues()
 
 void DataInterface::serveWaitingEditor()
 {
-    if (! editorWaiting.load (std::memory_order_acquire))
+    // Claiming the wait makes each wait served at most once: a service can never run on behalf
+    // of a wait that already ended, while the editor reads what an earlier service captured.
+    bool waiting = true;
+    if (! editorWaiting.compare_exchange_strong (waiting, false, std::memory_order_acq_rel))
         return;
 
     serviceStartedEvent.signal();
@@ -148,8 +151,14 @@ void DataInterface::readReplies()
     serviceDoneEvent.reset();
 
     editorWaiting.store (true, std::memory_order_release);
-    const bool started = serviceStartedEvent.wait (10);
-    editorWaiting.store (false, std::memory_order_release);
+    bool started = serviceStartedEvent.wait (10);
+
+    if (! started)
+    {
+        // Withdraw the wait; when that fails, the audio thread has just claimed it.
+        bool waiting = true;
+        started = ! editorWaiting.compare_exchange_strong (waiting, false, std::memory_order_acq_rel);
+    }
 
     if (started && serviceDoneEvent.wait (1000))
     {
