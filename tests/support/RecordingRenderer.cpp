@@ -128,3 +128,14 @@ juce::String Recording::glyphText() const
 
     return text;
 }
+
+std::vector<Recording::Event> Recording::glyphsIn (juce::Colour colour) const
+{
+    return select ([colour] (const Event& e) { return e.kind == Kind::glyph && e.colour() == colour; });
+}
+
+std::vector<Recording::Event> Recording::fillsIn (juce::Colour colour) const
+{
+    return select ([colour] (const Event& e)
+                   { return (e.kind == Kind::path || e.kind == Kind::rectangle) && e.colour() == colour; });
+}

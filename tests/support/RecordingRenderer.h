@@ -50,6 +50,10 @@ struct Recording
 
     /** The code points of the glyphs drawn. */
     juce::String glyphText() const;
+
+    /** Glyphs, or path and rectangle fills, drawn in exactly this colour. */
+    std::vector<Event> glyphsIn (juce::Colour colour) const;
+    std::vector<Event> fillsIn (juce::Colour colour) const;
 };
 
 class RecordingRenderer  : public juce::LowLevelGraphicsSoftwareRenderer
@@ -82,6 +86,23 @@ public:
     void drawImage (const juce::Image&, const juce::AffineTransform&) override;
     void drawLine (const juce::Line<float>&) override;
     void drawGlyph (int glyphNumber, const juce::AffineTransform&) override;
+
+    /** Draws into a fresh renderer of the given size; hands back what was drawn and keeps the
+        image for pixel checks. */
+    template <typename Drawing>
+    static Recording draw (int width, int height, Drawing&& drawing, juce::Image* imageOut = nullptr)
+    {
+        RecordingRenderer renderer (width, height);
+        {
+            juce::Graphics g (renderer);
+            drawing (g);
+        }
+
+        if (imageOut != nullptr)
+            *imageOut = renderer.getImage();
+
+        return renderer.recording;
+    }
 
 private:
     void record (Kind kind, const juce::Path& path, const juce::AffineTransform& userTransform);
