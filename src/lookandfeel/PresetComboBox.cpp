@@ -1,5 +1,7 @@
 #include "lookandfeel/PresetComboBox.h"
 
+#include "core/StateController.h"
+
 using namespace juce;
 
 void PresetMenuHandler::menuResultCallback (int id, Component* target)
@@ -9,6 +11,26 @@ void PresetMenuHandler::menuResultCallback (int id, Component* target)
 }
 
 //==============================================================================
+PresetComboBox::PresetSlots PresetComboBox::readPresetSlots (StateController& controller)
+{
+    const ScopedLock sl (controller.stateMutex);
+    const auto& manager = controller.getParamManager();
+
+    PresetSlots slots;
+    slots.numFactoryPresets = manager.numFactoryPresets;
+    slots.numUserPresets = manager.numUserPresets;
+    slots.currentPreset = manager.currentPreset;
+
+    for (int slot = 0; slot < manager.getNumPresets(); ++slot)
+    {
+        const auto* state = manager.getPreset (slot);
+        slots.names.add (controller.getPresetName (slot));
+        slots.stored.push_back (state != nullptr && state->stored);
+    }
+
+    return slots;
+}
+
 PresetComboBox::PresetComboBox()
     : ComboBox (String())
 {

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+class StateController;
+
 /** What the editor shell does with a chosen entry of the preset menu (and of its own context
     menu). The editor shell implements it; the preset box only hands the chosen id on. */
 class PresetMenuHandler
@@ -40,8 +42,8 @@ public:
         revertDefaultState       = 9
     };
 
-    /** The preset slots as the list shows them, filled by the editor shell from its state
-        controller: factory slots first, then user slots. */
+    /** The preset slots as the list shows them: factory slots first, then user slots. The
+        editor shell reads them from its state controller (readPresetSlots). */
     struct PresetSlots
     {
         juce::StringArray names;            // one per slot
@@ -50,6 +52,9 @@ public:
         int currentPreset = 0;
         std::vector<bool> stored;           // per slot: holds a stored preset (user slots)
     };
+
+    /** The slots as a state controller has them, read under its state mutex. */
+    static PresetSlots readPresetSlots (StateController& controller);
 
     PresetComboBox();
     ~PresetComboBox() override;

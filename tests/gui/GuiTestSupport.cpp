@@ -2,49 +2,10 @@
 
 #include "lookandfeel/ScalableLookAndFeel.h"
 #include "lookandfeel/SharedFonts.h"
-
-#include <cstdlib>
-
-namespace juce
-{
-    // The message loop's single step on Linux: JUCE builds without modal loops, so tests
-    // deliver messages through it instead of runDispatchLoopUntil.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+#include "support/OnScreen.h"
 
 namespace guitest
 {
-
-bool hasDisplay()
-{
-    const auto* display = std::getenv ("DISPLAY");
-    return display != nullptr && *display != 0;
-}
-
-void runPendingMessages()
-{
-    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-}
-
-bool runMessagesUntil (const std::function<bool()>& condition, int timeLimitMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeLimitMs;
-
-    for (;;)
-    {
-        runPendingMessages();
-
-        if (condition())
-            return true;
-
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::Thread::sleep (2);
-    }
-}
 
 juce::Component* findDesktopWindow (const std::function<bool (juce::Component&)>& predicate)
 {
@@ -76,19 +37,17 @@ juce::MouseEvent makeMouseDown (juce::Component& target, juce::ModifierKeys modi
 
 void DisplayTest::SetUp()
 {
-    if (! hasDisplay())
+    if (! testsupport::prepareOnScreenTest())
         GTEST_SKIP() << "needs a display: run under xvfb-run, as ./test.sh does";
-
-    installXErrorLogger();
 }
 
 void DisplayTest::TearDown()
 {
-    if (! hasDisplay())
+    if (IsSkipped())
         return;
 
     juce::PopupMenu::dismissAllActiveMenus();
-    runPendingMessages();
+    testsupport::dispatchPendingMessages();
     juce::ScalableLookAndFeel::makeDefaultLook (nullptr);
     SharedFonts::releaseInstance();
 }

@@ -1,4 +1,5 @@
 #include "gui/GuiTestSupport.h"
+#include "support/OnScreen.h"
 #include "lookandfeel/LfTextEditor.h"
 #include "lookandfeel/LookAndFeelOverlay.h"
 #include "lookandfeel/LookAndFeelOverlayButton.h"
@@ -13,7 +14,7 @@ namespace
 {
     constexpr float scales[] = { 1.0f, 1.25f, 1.5f };
 
-    class OverlayWindows : public guitest::DisplayTest
+    class OverlayWindowsOnScreen : public guitest::DisplayTest
     {
     protected:
         void SetUp() override
@@ -45,7 +46,7 @@ namespace
 
         bool focus()
         {
-            return guitest::runMessagesUntil ([this]
+            return testsupport::dispatchMessagesUntil ([this]
             {
                 if (! content.hasKeyboardFocus (true))
                 {
@@ -71,7 +72,7 @@ namespace
     }
 }
 
-TEST_F (OverlayWindows, AlertWindowButtonsAndKeys)
+TEST_F (OverlayWindowsOnScreen, AlertWindowButtonsAndKeys)
 {
     struct Button { juce::String text; int result; std::vector<juce::KeyPress> keys; };
     struct Case { int numButtons; std::vector<Button> buttons; };
@@ -120,7 +121,7 @@ TEST_F (OverlayWindows, AlertWindowButtonsAndKeys)
     }
 }
 
-TEST_F (OverlayWindows, AlertsThroughTheDefaultLookAreAsynchronous)
+TEST_F (OverlayWindowsOnScreen, AlertsThroughTheDefaultLookAreAsynchronous)
 {
     for (float scale : scales)
     {
@@ -136,7 +137,7 @@ TEST_F (OverlayWindows, AlertsThroughTheDefaultLookAreAsynchronous)
                                       [&result] (int chosen) { result = chosen; });
 
         juce::AlertWindow* alert = nullptr;
-        ASSERT_TRUE (guitest::runMessagesUntil ([&alert]
+        ASSERT_TRUE (testsupport::dispatchMessagesUntil ([&alert]
         {
             alert = dynamic_cast<juce::AlertWindow*> (guitest::findDesktopWindow ([] (juce::Component& c)
                                                       { return dynamic_cast<juce::AlertWindow*> (&c) != nullptr; }));
@@ -151,12 +152,12 @@ TEST_F (OverlayWindows, AlertsThroughTheDefaultLookAreAsynchronous)
         EXPECT_EQ (result, -1);
 
         replace->triggerClick();
-        EXPECT_TRUE (guitest::runMessagesUntil ([&result] { return result != -1; }));
+        EXPECT_TRUE (testsupport::dispatchMessagesUntil ([&result] { return result != -1; }));
         EXPECT_EQ (result, 1);
     }
 }
 
-TEST_F (OverlayWindows, AlertBoxTitleBandShadowLines)
+TEST_F (OverlayWindowsOnScreen, AlertBoxTitleBandShadowLines)
 {
     const std::unique_ptr<juce::AlertWindow> alert (overlayLook.createAlertWindow ("Import", "Replace the current settings?",
                                                                                    "OK", {}, {}, juce::MessageBoxIconType::NoIcon,
@@ -200,7 +201,7 @@ TEST_F (OverlayWindows, AlertBoxTitleBandShadowLines)
     }
 }
 
-TEST_F (OverlayWindows, DialogFrameHasOnlyACloseButton)
+TEST_F (OverlayWindowsOnScreen, DialogFrameHasOnlyACloseButton)
 {
     for (float scale : scales)
     {
@@ -242,7 +243,7 @@ TEST_F (OverlayWindows, DialogFrameHasOnlyACloseButton)
         EXPECT_FLOAT_EQ (title[0].position.x, (float) (scaledLength (10.5f, scale) + 7));
         EXPECT_NEAR (white[0].position.y - title[0].position.y, 1.0f, 1.0e-4f);
         EXPECT_FLOAT_EQ (title[0].font.getHeight(), 16.0f * scale);
-        EXPECT_EQ (title[0].font.getTypefacePtr(), SharedFonts::getTypeface (SharedFonts::bold));
+        EXPECT_TRUE (title[0].isOnTypeface (SharedFonts::getTypeface (SharedFonts::bold)));
 
         dialog.setLookAndFeel (nullptr);
     }
@@ -260,7 +261,7 @@ TEST_F (OverlayWindows, DialogFrameHasOnlyACloseButton)
     EXPECT_EQ (untouched.getBounds(), juce::Rectangle<int> (1, 2, 3, 4));
 }
 
-TEST_F (OverlayWindows, FocusedTextEditorOutlines)
+TEST_F (OverlayWindowsOnScreen, FocusedTextEditorOutlines)
 {
     FocusWindow<juce::TextEditor> window;
     auto& editor = window.content;
@@ -302,7 +303,7 @@ TEST_F (OverlayWindows, FocusedTextEditorOutlines)
     EXPECT_EQ (outline (toolbarLook).pathFills().size(), 1u + 4u * 3u);
 }
 
-TEST_F (OverlayWindows, LabelsBeingEdited)
+TEST_F (OverlayWindowsOnScreen, LabelsBeingEdited)
 {
     FocusWindow<juce::Label> window;
     auto& label = window.content;

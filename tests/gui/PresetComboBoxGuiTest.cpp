@@ -1,4 +1,5 @@
 #include "gui/GuiTestSupport.h"
+#include "support/OnScreen.h"
 #include "lookandfeel/LookAndFeelToolbar.h"
 #include "lookandfeel/PresetComboBox.h"
 
@@ -53,7 +54,7 @@ namespace
         std::vector<int> results;
     };
 
-    class PresetBoxMenus : public guitest::DisplayTest
+    class PresetBoxMenusOnScreen : public guitest::DisplayTest
     {
     protected:
         void rightClick()   { editor->presetBox->mouseDown (guitest::makeMouseDown (*editor->presetBox, juce::ModifierKeys::rightButtonModifier)); }
@@ -106,7 +107,7 @@ namespace
     }
 }
 
-TEST_F (PresetBoxMenus, RightClickShowsThePresetMenuAndHandsTheChoiceOn)
+TEST_F (PresetBoxMenusOnScreen, RightClickShowsThePresetMenuAndHandsTheChoiceOn)
 {
     for (float scale : { 1.0f, 1.5f })
     {
@@ -140,37 +141,37 @@ TEST_F (PresetBoxMenus, RightClickShowsThePresetMenuAndHandsTheChoiceOn)
         }
 
         press (items[3]);
-        EXPECT_TRUE (guitest::runMessagesUntil ([this] { return ! editor->results.empty(); }));
+        EXPECT_TRUE (testsupport::dispatchMessagesUntil ([this] { return ! editor->results.empty(); }));
         EXPECT_EQ (editor->results, (std::vector<int> { PresetComboBox::overwriteUserPreset }));
-        EXPECT_TRUE (guitest::runMessagesUntil ([] { return guitest::findMenuWindow() == nullptr; }));
+        EXPECT_TRUE (testsupport::dispatchMessagesUntil ([] { return guitest::findMenuWindow() == nullptr; }));
     }
 }
 
-TEST_F (PresetBoxMenus, DismissingPassesZero)
+TEST_F (PresetBoxMenusOnScreen, DismissingPassesZero)
 {
     rightClick();
     ASSERT_NE (guitest::findMenuWindow(), nullptr);
 
     juce::PopupMenu::dismissAllActiveMenus();
-    EXPECT_TRUE (guitest::runMessagesUntil ([this] { return ! editor->results.empty(); }));
+    EXPECT_TRUE (testsupport::dispatchMessagesUntil ([this] { return ! editor->results.empty(); }));
     EXPECT_EQ (editor->results, (std::vector<int> { 0 }));
 }
 
-TEST_F (PresetBoxMenus, DisabledBoxShowsNothing)
+TEST_F (PresetBoxMenusOnScreen, DisabledBoxShowsNothing)
 {
     editor->setEnabled (false);
     rightClick();
     leftClick();
-    guitest::runPendingMessages();
+    testsupport::dispatchPendingMessages();
     EXPECT_EQ (guitest::findMenuWindow(), nullptr);
 }
 
-TEST_F (PresetBoxMenus, LeftClickOpensTheListWithTheCurrentSlotMarked)
+TEST_F (PresetBoxMenusOnScreen, LeftClickOpensTheListWithTheCurrentSlotMarked)
 {
     leftClick();
 
     // The combo box opens its list on the next message, in the box's own (toolbar) look.
-    ASSERT_TRUE (guitest::runMessagesUntil ([] { return guitest::findMenuWindow() != nullptr; }));
+    ASSERT_TRUE (testsupport::dispatchMessagesUntil ([] { return guitest::findMenuWindow() != nullptr; }));
     auto* list = guitest::findMenuWindow();
     EXPECT_EQ (&list->getLookAndFeel(), &editor->toolbarLook);
 
@@ -191,28 +192,28 @@ TEST_F (PresetBoxMenus, LeftClickOpensTheListWithTheCurrentSlotMarked)
 
     // Choosing an item selects its slot; nothing reaches the preset-menu handler.
     press (items[7]);
-    EXPECT_TRUE (guitest::runMessagesUntil ([this] { return editor->presetBox->getSelectedId() == 7; }));
-    guitest::runPendingMessages();
+    EXPECT_TRUE (testsupport::dispatchMessagesUntil ([this] { return editor->presetBox->getSelectedId() == 7; }));
+    testsupport::dispatchPendingMessages();
     EXPECT_TRUE (editor->results.empty());
 }
 
-TEST_F (PresetBoxMenus, EditorGoneBeforeTheMenuCloses)
+TEST_F (PresetBoxMenusOnScreen, EditorGoneBeforeTheMenuCloses)
 {
     rightClick();
     ASSERT_NE (guitest::findMenuWindow(), nullptr);
 
     // The box, its menu look and the editor go while the menu is open: the callback is dropped.
     editor.reset();
-    guitest::runPendingMessages();
+    testsupport::dispatchPendingMessages();
     EXPECT_EQ (guitest::findMenuWindow(), nullptr);
 }
 
-TEST_F (PresetBoxMenus, BoxGoneBeforeTheMenuCloses)
+TEST_F (PresetBoxMenusOnScreen, BoxGoneBeforeTheMenuCloses)
 {
     rightClick();
     ASSERT_NE (guitest::findMenuWindow(), nullptr);
 
     editor->presetBox.reset();
-    EXPECT_TRUE (guitest::runMessagesUntil ([this] { return ! editor->results.empty(); }));
+    EXPECT_TRUE (testsupport::dispatchMessagesUntil ([this] { return ! editor->results.empty(); }));
     EXPECT_EQ (editor->results, (std::vector<int> { 0 }));
 }

@@ -1,7 +1,9 @@
 #include "support/OnScreen.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <thread>
 
 namespace juce
 {
@@ -39,5 +41,23 @@ void testsupport::dispatchPendingMessages()
 {
     while (juce::dispatchNextMessageOnSystemQueue (true))
     {
+    }
+}
+
+bool testsupport::dispatchMessagesUntil (const std::function<bool()>& condition, int timeLimitMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeLimitMs);
+
+    for (;;)
+    {
+        dispatchPendingMessages();
+
+        if (condition())
+            return true;
+
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
     }
 }

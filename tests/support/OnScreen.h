@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace testsupport
 {
     /** For tests that need real windows (keyboard focus, clicks through a window's peer). Name
@@ -14,4 +16,8 @@ namespace testsupport
     /** Delivers every message already posted to the message thread (the caller is on it):
         JUCE builds without modal loops, so runDispatchLoopUntil is not there. */
     void dispatchPendingMessages();
+
+    /** Delivers messages as they come until the condition holds (a window appears, a callback
+        ran); false when it still does not after the time limit. */
+    bool dispatchMessagesUntil (const std::function<bool()>& condition, int timeLimitMs = 5000);
 }

@@ -17,6 +17,17 @@ juce::Colour Recording::Event::colour() const
     return fill.isColour() ? fill.colour : juce::Colour();
 }
 
+bool Recording::Event::isOnTypeface (const juce::Typeface::Ptr& typeface) const
+{
+    const auto drawnOn = font.getTypefacePtr();
+
+    if (drawnOn == nullptr || typeface == nullptr)
+        return drawnOn == typeface;
+
+    return drawnOn == typeface
+        || (drawnOn->getName() == typeface->getName() && drawnOn->getStyle() == typeface->getStyle());
+}
+
 RecordingRenderer::RecordingRenderer (int width, int height)
     : RecordingRenderer (juce::Image (juce::Image::ARGB, juce::jmax (1, width), juce::jmax (1, height), true))
 {

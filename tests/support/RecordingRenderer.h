@@ -40,6 +40,11 @@ struct Recording
 
         /** The fill's colour (transparent black for gradients and images). */
         juce::Colour colour() const;
+
+        /** True when a glyph was drawn on that typeface. JUCE caches the arrangements of
+            drawn texts keyed by the font's name and style, so a text drawn again after the
+            shared fonts were made anew may come back on the earlier, equal typeface. */
+        bool isOnTypeface (const juce::Typeface::Ptr& typeface) const;
     };
 
     std::vector<Event> events;

@@ -174,7 +174,7 @@ TEST_F (ContextMenuLookTest, SectionHeaderIndentsAndNarrows)
     ASSERT_EQ (glyphs.size(), 7u);
     EXPECT_FLOAT_EQ (glyphs[0].position.x, 16.0f);     // int (6.75)
     EXPECT_FLOAT_EQ (glyphs[0].font.getHeight(), 21.0f);
-    EXPECT_EQ (glyphs[0].font.getTypefacePtr(), SharedFonts::getTypeface (SharedFonts::bold));
+    EXPECT_TRUE (glyphs[0].isOnTypeface (SharedFonts::getTypeface (SharedFonts::bold)));
     EXPECT_EQ (glyphs[0].colour().getARGB(), 0xff000000u);
 
     // Bottom-left in the upper 80 %: the descent ends at row 24.

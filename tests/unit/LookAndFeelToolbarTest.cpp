@@ -137,7 +137,7 @@ TEST_F (ToolbarLookTest, TogglesStayPressedTextButtonsDoNot)
         const auto drawn = RecordingRenderer::draw (36, 22, [&] (juce::Graphics& g) { look.drawButtonText (g, text, false, false); });
         ASSERT_FALSE (drawn.glyphs().empty());
         EXPECT_FLOAT_EQ (drawn.glyphs()[0].font.getHeight(), 14.0f * scale);
-        EXPECT_EQ (drawn.glyphs()[0].font.getTypefacePtr(), SharedFonts::getTypeface (SharedFonts::regular));
+        EXPECT_TRUE (drawn.glyphs()[0].isOnTypeface (SharedFonts::getTypeface (SharedFonts::regular)));
     }
 }
 

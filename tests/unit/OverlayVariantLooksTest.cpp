@@ -267,7 +267,7 @@ TEST_F (OverlayVariantTest, OverlayButtonsAreEmbossedTextOnly)
         ASSERT_FALSE (text.empty());
         ASSERT_EQ (white.size(), text.size());
         EXPECT_FLOAT_EQ (text[0].font.getHeight(), 14.0f * scale);
-        EXPECT_EQ (text[0].font.getTypefacePtr(), SharedFonts::getTypeface (SharedFonts::bold));
+        EXPECT_TRUE (text[0].isOnTypeface (SharedFonts::getTypeface (SharedFonts::bold)));
         EXPECT_NEAR (white[0].position.y - text[0].position.y, 1.0f, 1.0e-4f);
 
         // Neither moved when pressed nor dimmed when disabled.
@@ -331,7 +331,7 @@ TEST_F (OverlayVariantTest, EmbossedLabelsStartAtTheBorderAndStayOnOneLine)
             ASSERT_EQ (text.size(), 7u);
             ASSERT_EQ (white.size(), 7u);
             EXPECT_FLOAT_EQ (text[0].font.getHeight(), c.height * scale);
-            EXPECT_EQ (text[0].font.getTypefacePtr(), SharedFonts::getTypeface (SharedFonts::bold));
+            EXPECT_TRUE (text[0].isOnTypeface (SharedFonts::getTypeface (SharedFonts::bold)));
             EXPECT_FLOAT_EQ (text[0].position.x, 10.0f);
             EXPECT_NEAR (text[0].position.y - text[0].font.getAscent(), 5.0f, 0.01f);
             EXPECT_NEAR (white[0].position.y - text[0].position.y, 1.0f, 1.0e-4f);

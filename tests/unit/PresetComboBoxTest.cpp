@@ -1,5 +1,7 @@
+#include "dsp/XovCalderwispAudioProcessor.h"
 #include "lookandfeel/PresetComboBox.h"
 #include "lookandfeel/SharedFonts.h"
+#include "support/StateFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +201,52 @@ TEST (PresetList, FactorySlotsThenUserSlotsWithTheCurrentSelected)
     EXPECT_EQ (box.getNumItems(), 36);
     EXPECT_EQ (box.getSelectedId(), 21);
     EXPECT_EQ (listener.changes, 0);
+}
+
+namespace
+{
+    class ProductPresetList : public testsupport::FreshDataFolderTest
+    {
+    };
+}
+
+TEST_F (ProductPresetList, TheProductsSlotsFromItsStateController)
+{
+    XovCalderwispAudioProcessor processor;
+    auto& controller = processor.getStateController();
+
+    auto slots = PresetComboBox::readPresetSlots (controller);
+    EXPECT_EQ (slots.numFactoryPresets, 6);
+    EXPECT_EQ (slots.numUserPresets, 30);
+    ASSERT_EQ (slots.names.size(), 36);
+    ASSERT_EQ (slots.stored.size(), 36u);
+
+    for (int slot = 0; slot < 36; ++slot)
+        EXPECT_EQ (slots.names[slot], controller.getPresetName (slot)) << slot;
+
+    PresetComboBox box;
+    box.setPresetSlots (slots);
+    EXPECT_EQ (box.getNumItems(), 36);
+    EXPECT_EQ (box.getSelectedId(), controller.getParamManager().currentPreset + 1);
+
+    // Nothing saved yet: every user slot is listed but cannot be chosen.
+    for (int slot = 6; slot < 36; ++slot)
+        EXPECT_FALSE (box.isItemEnabled (slot + 1)) << slot;
+
+    // A saved user preset can, under its name, and is marked as the current one.
+    controller.loadPreset (8);
+    controller.setPresetName (8, "Mine");
+    ASSERT_TRUE (controller.saveCurrentPreset());
+
+    box.setPresetSlots (PresetComboBox::readPresetSlots (controller));
+    EXPECT_TRUE (box.isItemEnabled (9));
+    EXPECT_FALSE (box.isItemEnabled (10));
+    EXPECT_EQ (box.getItemText (box.indexOfItemId (9)), "Mine");
+    EXPECT_EQ (box.getSelectedId(), 9);
+    EXPECT_EQ (box.getText(), "Mine");
+
+    for (int slot = 0; slot < 6; ++slot)
+        EXPECT_TRUE (box.isItemEnabled (slot + 1)) << slot;
 }
 
 TEST (PresetComboBox, ScaleReachesTheMenuLook)
