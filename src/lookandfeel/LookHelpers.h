@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** Small drawing pieces that several looks of the family share. */
+/** Drawing helpers that several looks of the family share. */
 namespace LookHelpers
 {
     /** A rectangle whose width and height are never negative (fills of negative sizes are
