@@ -3,17 +3,86 @@
 #include "core/ParameterKinds.h"
 #include "dsp/SlopeParameter.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
     constexpr uint32_t displayOption = Parameter::notAutomatable | Parameter::noUndo;
+
+    // True while any live instance in the process has "bypassAll" on; every instance reads it
+    // at the start of each block.
+    std::atomic<bool> globalBypassAll { false };
+
+    /** The caller holds the live processors' lock. */
+    void storeGlobalBypassAll()
+    {
+        bool any = false;
+        for (auto* processor : KestruneAudioProcessor::getLiveProcessors())
+            if (processor->getParameterAt (XovCalderwispAudioProcessor::bypassAllIndex).getBoolValue())
+                any = true;
+
+        globalBypassAll.store (any, std::memory_order_release);
+    }
+
+    inline void readChunk (double* x, const double* const* in, int inputs, int pos, int n) noexcept
+    {
+        juce::ignoreUnused (inputs);
+        for (int i = 0; i < n; ++i)
+            x[i] = in[0][pos + i];
+    }
+
+    inline void readChunk (S_Sample* x, const double* const* in, int inputs, int pos, int n) noexcept
+    {
+        // A stereo path fed one channel processes it as duplicated mono.
+        const double* left = in[0];
+        const double* right = inputs >= 2 ? in[1] : in[0];
+        for (int i = 0; i < n; ++i)
+            x[i] = S_Sample (left[pos + i], right[pos + i]);
+    }
+
+    inline void writeChunk (const double* x, double* const* out, int outputs, int pos, int n) noexcept
+    {
+        if (outputs < 1)
+            return;
+
+        for (int i = 0; i < n; ++i)
+            out[0][pos + i] = x[i];
+    }
+
+    inline void writeChunk (const S_Sample* x, double* const* out, int outputs, int pos, int n) noexcept
+    {
+        if (outputs < 1)
+            return;
+
+        for (int i = 0; i < n; ++i)
+            out[0][pos + i] = x[i].left();
+
+        if (outputs >= 2)
+            for (int i = 0; i < n; ++i)
+                out[1][pos + i] = x[i].right();
+    }
 }
 
 XovCalderwispAudioProcessor::XovCalderwispAudioProcessor()
     : KestruneAudioProcessor (createParamManager(), makeBuses())
 {
+    engine.prepare (44100.0);
 }
 
-XovCalderwispAudioProcessor::~XovCalderwispAudioProcessor() = default;
+XovCalderwispAudioProcessor::~XovCalderwispAudioProcessor()
+{
+    // Leave the live set in the same critical section as the recompute: a recompute by another
+    // instance can then never count this one, whose "bypassAll" may still be on.
+    const juce::ScopedLock sl (getLiveProcessorsLock());
+    getLiveProcessors().erase (this);
+    storeGlobalBypassAll();
+}
+
+bool XovCalderwispAudioProcessor::isGlobalBypassAllActive() noexcept
+{
+    return globalBypassAll.load (std::memory_order_acquire);
+}
 
 juce::AudioProcessor::BusesProperties XovCalderwispAudioProcessor::makeBuses()
 {
@@ -69,13 +138,249 @@ bool XovCalderwispAudioProcessor::isBusesLayoutSupported (const BusesLayout& lay
     return in == out && (in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo());
 }
 
-void XovCalderwispAudioProcessor::processDoubleBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&, bool)
+//==============================================================================
+void XovCalderwispAudioProcessor::prepareToPlay (double rate, int maximumBlockSize)
 {
-    // Audio passes unchanged until the filter engine takes over.
+    int latency = 0;
+
+    {
+        // The message thread may hold the lock for a redesign: reallocating and resetting the
+        // paths must never overlap it.
+        const juce::ScopedLock sl (getCallbackLock());
+
+        KestruneAudioProcessor::prepareToPlay (rate, maximumBlockSize);
+        offline = false;
+
+        const double previousRate = engine.getRate();
+        engine.prepare (FilterEngine::usableRate (rate, previousRate));
+        if (engine.getRate() != previousRate)
+            getParameterAt (freqIndex).markDirty (Parameter::dirtyDsp);
+
+        const bool stereo = getChannelLayoutOfBus (true, 0) != juce::AudioChannelSet::mono();
+        monoActive = ! stereo;
+        if (stereo != engine.isStereoActive())
+        {
+            engine.setStereoActive (stereo);
+            markAllParametersDirty();
+        }
+
+        if (! hasRemoteChannel())
+        {
+            const juce::ScopedNoDenormals noDenormals;
+            dispatchAllDirtyParameters();
+        }
+
+        engine.reset();
+        latency = engine.getLatency();
+    }
+
+    // Outside the lock: the host is told through the processor's listeners.
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
 }
 
-void XovCalderwispAudioProcessor::parameterChanged (int)
+double XovCalderwispAudioProcessor::getTailLengthSeconds() const
 {
+    const double rate = engine.getRate();
+    return rate > 0.0 ? (double) engine.getLatency() / rate : 0.0;
+}
+
+void XovCalderwispAudioProcessor::markAllParametersDirty()
+{
+    for (int i = 0; i < getParams().size(); ++i)
+        getParameterAt (i).markDirty (Parameter::dirtyDsp);
+}
+
+void XovCalderwispAudioProcessor::dispatchAllDirtyParameters()
+{
+    for (int index : watchedParameters)
+        if (getParameterAt (index).clearDirty (Parameter::dirtyDsp))
+            parameterChanged (index);
+
+    for (int index = 0; index < getParams().size(); ++index)
+        if (getParameterAt (index).clearDirty (Parameter::dirtyDsp))
+            parameterChanged (index);
+}
+
+void XovCalderwispAudioProcessor::selectPath (bool stereo, bool includingAnalyser)
+{
+    engine.setStereoActive (stereo);
+    monoActive = ! stereo;
+
+    // The newly active path gets every parameter now, kernel included, and starts clean:
+    // delivering them over the following chunks would run it with a stale or empty kernel.
+    markAllParametersDirty();
+    dispatchAllDirtyParameters();
+
+    engine.withActivePath ([includingAnalyser] (auto& path)
+    {
+        path.resetProcessing();
+        if (includingAnalyser)
+            path.resetAnalyser();
+    });
+}
+
+//==============================================================================
+void XovCalderwispAudioProcessor::processDoubleBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&, bool bypassed)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const juce::ScopedValueSetter<bool> processing (insideProcessing, true);
+
+    lastBlockHostBypassed = bypassed;
+    offline = isNonRealtime();
+
+    if (bypassAllRecomputePending)
+        recomputeGlobalBypassAll();
+
+    const bool forceBypass = globalBypassAll.load (std::memory_order_acquire) || bypassed;
+    const bool analyse = isEditorOpen() && ! offline
+                      && (getParameterAt (analyserInIndex).getBoolValue() || getParameterAt (analyserOutIndex).getBoolValue());
+
+    const auto* input = getBus (true, 0);
+    if (input == nullptr)
+        return;
+
+    const auto& layout = input->getCurrentLayout();
+    bool stereo = true;
+    if (layout == juce::AudioChannelSet::stereo())
+        stereo = true;
+    else if (layout == juce::AudioChannelSet::mono())
+        stereo = false;
+    else
+        return;
+
+    // The analyser's history is left as it is: clearing it would wait for its worker.
+    if (stereo != engine.isStereoActive())
+        selectPath (stereo, false);
+
+    if (stereo)
+        processChunks (engine.getStereoPath(), buffer, forceBypass, analyse);
+    else
+        processChunks (engine.getMonoPath(), buffer, forceBypass, analyse);
+}
+
+template <typename T>
+void XovCalderwispAudioProcessor::processChunks (FilterPath<T>& path, juce::AudioBuffer<double>& buffer, bool forceBypass, bool analyse)
+{
+    const int channels = buffer.getNumChannels();
+    const int inputs = std::min (getChannelCountOfBus (true, 0), channels);
+    const int outputs = std::min (getChannelCountOfBus (false, 0), channels);
+
+    if (inputs < 1)
+        return;
+
+    const double* const* in = buffer.getArrayOfReadPointers();
+    double* const* out = buffer.getArrayOfWritePointers();
+    const int total = buffer.getNumSamples();
+
+    T x[chunkSize];
+
+    for (int pos = 0; pos < total; pos += chunkSize)
+    {
+        const int n = std::min (chunkSize, total - pos);
+
+        readChunk (x, in, inputs, pos, n);
+        path.processChunk (x, n, forceBypass, analyse);
+        writeChunk (x, out, outputs, pos, n);
+
+        if (bypassAllRecomputePending)
+            recomputeGlobalBypassAll();
+
+        dispatchParameterChangesInBlock (n);
+    }
+}
+
+//==============================================================================
+void XovCalderwispAudioProcessor::parameterChanged (int index)
+{
+    switch (index)
+    {
+        case freqIndex:
+        case slopeIndex:
+        case nyquistZeroIndex:
+            designActivePath();
+            break;
+
+        case bypassIndex:
+        {
+            auto& bypass = getParameterAt (bypassIndex);
+            bypass.clearDirty (Parameter::dirtyDsp);
+            const bool on = bypass.getBoolValue();
+            engine.withActivePath ([on] (auto& path) { path.setBypassParameter (on); });
+            break;
+        }
+
+        case bypassAllIndex:
+            recomputeGlobalBypassAll();
+            break;
+
+        case mixIndex:
+            applyMix();
+            break;
+
+        case dynamicIndex:
+        {
+            const bool on = getParameterAt (dynamicIndex).getBoolValue();
+            engine.withEachPath ([on] (auto& path) { path.setGateEnabled (on); });
+            break;
+        }
+
+        default:
+            // The analyser switches are read per block; tilt and smoothing are the editor's.
+            break;
+    }
+}
+
+void XovCalderwispAudioProcessor::designActivePath()
+{
+    auto& freq = getParameterAt (freqIndex);
+    auto& slope = getParameterAt (slopeIndex);
+    auto& nyquistZero = getParameterAt (nyquistZeroIndex);
+
+    // One design serves a change of any of the three.
+    freq.clearDirty (Parameter::dirtyDsp);
+    slope.clearDirty (Parameter::dirtyDsp);
+    nyquistZero.clearDirty (Parameter::dirtyDsp);
+
+    const double cutoff = freq.getRoundedValue();
+    const double slopeFraction = slope.getRoundedValue() / 100.0;
+    const bool zero = nyquistZero.getBoolValue();
+
+    engine.withActivePath ([=] (auto& path) { path.design (cutoff, slopeFraction, zero); });
+}
+
+void XovCalderwispAudioProcessor::applyMix()
+{
+    // The dry signal enters at -120 v dB; at 100 % none of it.
+    auto& mix = getParameterAt (mixIndex);
+    const double v = (double) mix.getNormalisedValue();
+    const double dryWeight = mix.isAtMaximum() ? 0.0 : std::exp (v * -120.0 * std::log (10.0) / 20.0);
+
+    engine.withActivePath ([dryWeight] (auto& path) { path.setDryWeight (dryWeight); });
+}
+
+void XovCalderwispAudioProcessor::recomputeGlobalBypassAll()
+{
+    auto& lock = getLiveProcessorsLock();
+
+    if (insideProcessing)
+    {
+        const juce::ScopedTryLock sl (lock);
+        if (! sl.isLocked())
+        {
+            bypassAllRecomputePending = true;
+            return;
+        }
+
+        storeGlobalBypassAll();
+    }
+    else
+    {
+        const juce::ScopedLock sl (lock);
+        storeGlobalBypassAll();
+    }
+
+    bypassAllRecomputePending = false;
 }
 
 //==============================================================================

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/KestruneAudioProcessor.h"
+#include "dsp/FilterEngine.h"
+
+#include <atomic>
 
 /** XOV Calderwisp: a steep linear-phase low-pass that removes content above the audible band. */
 class XovCalderwispAudioProcessor : public KestruneAudioProcessor
@@ -26,17 +29,64 @@ public:
     static constexpr int numFactoryPresets = 6;
     static constexpr int numUserPresets = 30;
 
+    /** Host blocks are processed in chunks of at most this many samples. */
+    static constexpr int chunkSize = 32;
+
     XovCalderwispAudioProcessor();
     ~XovCalderwispAudioProcessor() override;
 
     static std::unique_ptr<ParamManager> createParamManager();
 
+    void prepareToPlay (double rate, int maximumBlockSize) override;
+    double getTailLengthSeconds() const override;
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
     void processDoubleBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi, bool bypassed) override;
     void parameterChanged (int index) override;
 
+    //==============================================================================
+    /** The editor says when it opens and closes; the audio thread feeds the analysers only
+        while one is open. */
+    void setEditorOpen (bool isOpen) noexcept       { editorOpen.store (isOpen, std::memory_order_release); }
+    bool isEditorOpen() const noexcept              { return editorOpen.load (std::memory_order_acquire); }
+
+    /** True while any live instance in the process has "bypassAll" on. */
+    static bool isGlobalBypassAllActive() noexcept;
+
+    /** The signal processing; touch it only with the processing lock held. */
+    FilterEngine& getFilterEngine() noexcept        { return engine; }
+
+    bool isMonoActive() const noexcept              { return monoActive; }
+    bool wasLastBlockHostBypassed() const noexcept  { return lastBlockHostBypassed; }
+
 private:
     static BusesProperties makeBuses();
+
+    void designActivePath();
+    void applyMix();
+    void recomputeGlobalBypassAll();
+
+    /** Hands every parameter whose DSP bit is set to parameterChanged, in index order. */
+    void dispatchAllDirtyParameters();
+    void markAllParametersDirty();
+
+    /** Makes the path for the input layout active; a newly active path is given every
+        parameter at once and starts from a clean state. */
+    void selectPath (bool stereo, bool includingAnalyser);
+
+    template <typename T>
+    void processChunks (FilterPath<T>& path, juce::AudioBuffer<double>& buffer, bool forceBypass, bool analyse);
+
+    FilterEngine engine;
+
+    std::atomic<bool> editorOpen { false };
+    bool monoActive = false;
+    bool lastBlockHostBypassed = false;
+    bool offline = false;
+
+    // Set while the audio thread processes: a reaction there must not wait for the live
+    // processors' lock, so a bypass-all recompute that finds it busy is retried at the next chunk.
+    bool insideProcessing = false;
+    bool bypassAllRecomputePending = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (XovCalderwispAudioProcessor)
 };

@@ -148,7 +148,8 @@ TEST (ProcessingFrame, BlocksLargerThanPreparedAreProcessedInSlices)
 
 TEST (ProcessingFrame, NewSampleRateMarksRateDependentParametersDirty)
 {
-    XovCalderwispAudioProcessor processor;
+    // The base preparation alone: the product's own preparation hands the DSP bits over at once.
+    RecordingProcessor processor;
     auto& freq = processor.getParameterAt (XovCalderwispAudioProcessor::freqIndex);
     auto& mix = processor.getParameterAt (XovCalderwispAudioProcessor::mixIndex);
 

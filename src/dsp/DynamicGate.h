@@ -1,0 +1,158 @@
+#pragma once
+
+#include "dsp/SampleLanes.h"
+
+#include <cmath>
+
+/** A second-order smoother y = b0 x + b1 x1 + b2 x2 + c1 y1 + c2 y2; a0 is always 1 and kept only
+    for completeness of the coefficient set. Identity until made for a rate. */
+struct SecondOrderSmoother
+{
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a0 = 1.0, c1 = 0.0, c2 = 0.0;
+
+    /** Two coincident real poles at the corner (bilinear transform): no overshoot. */
+    static SecondOrderSmoother criticallyDamped (double corner, double rate) noexcept
+    {
+        SecondOrderSmoother s;
+        const double f = corner / rate;
+
+        if (f < 0.5)
+        {
+            const double r = 1.0 / std::tan (3.141592653589793 * f);
+            const double v = r * r + 2.0 * r + 1.0;
+            s.b0 = 1.0 / v;
+            s.b1 = 2.0 / v;
+            s.b2 = 1.0 / v;
+            s.c1 = -2.0 * (1.0 - r * r) / v;
+            s.c2 = -(r * r - 2.0 * r + 1.0) / v;
+        }
+
+        return s;
+    }
+};
+
+/** A first-order smoother y = b0 x + b1 x1 + c1 y1. Identity until made for a rate. */
+struct FirstOrderSmoother
+{
+    double b0 = 1.0, b1 = 0.0, c1 = 0.0;
+
+    static FirstOrderSmoother lowPass (double corner, double rate) noexcept
+    {
+        FirstOrderSmoother s;
+        const double f = corner / rate;
+
+        if (f < 0.5)
+        {
+            const double r = 1.0 / std::tan (3.141592653589793 * f);
+            s.b0 = 1.0 / (r + 1.0);
+            s.b1 = s.b0;
+            s.c1 = (r - 1.0) / (r + 1.0);
+        }
+
+        return s;
+    }
+};
+
+/** The dynamic gate: lets the filtered signal through only while the band the filter removes
+    carries energy, and the delayed dry signal otherwise. The detector smooths the power of
+    (filtered - dry) over about 50 ms; the gain rises within 10 ms and falls within 50 ms. */
+template <typename T>
+class DynamicGate
+{
+public:
+    static constexpr int maximumChunk = 32;
+
+    /** Corners of the smoothers: 10/pi Hz is a 50 ms time constant, 50/pi Hz 10 ms. */
+    static constexpr double detectorCorner = 10.0 / 3.141592653589793;
+    static constexpr double riseCorner = 50.0 / 3.141592653589793;
+    static constexpr double fallCorner = 10.0 / 3.141592653589793;
+
+    void prepare (double rate) noexcept
+    {
+        detector = SecondOrderSmoother::criticallyDamped (detectorCorner, rate);
+        rise = FirstOrderSmoother::lowPass (riseCorner, rate);
+        fall = FirstOrderSmoother::lowPass (fallCorner, rate);
+    }
+
+    /** Closes the gate: the detector forgets the removed band and the gain restarts at 0. */
+    void reset() noexcept
+    {
+        x1 = x2 = y1 = y2 = T();
+        gainX1 = gainY1 = 0.0;
+    }
+
+    /** Target gain for a smoothed removed-band power: 1 at -80 dB and above, 0 at -90 dB and
+        below, a seventh-order smoothstep between. NaN counts as silence. */
+    static double targetGain (double power) noexcept
+    {
+        // The two thresholds in the power domain spare the logarithm for nearly every sample.
+        if (power >= 1.0e-8)
+            return 1.0;
+
+        if (! (power > 1.0e-9))
+            return 0.0;
+
+        const double level = 10.0 * std::log10 (power);
+        const double t = (level + 90.0) / 10.0;
+
+        if (t <= 0.0)
+            return 0.0;
+
+        if (t >= 1.0)
+            return 1.0;
+
+        return t * t * t * t * (35.0 - 84.0 * t + 70.0 * t * t - 20.0 * t * t * t);
+    }
+
+    /** Mixes filtered (in place) towards dry by the gate gain, n <= maximumChunk samples. */
+    void process (T* filtered, const T* dry, int n) noexcept
+    {
+        T difference[maximumChunk];
+        T power[maximumChunk];
+
+        for (int i = 0; i < n; ++i)
+            difference[i] = filtered[i] - dry[i];
+
+        for (int i = 0; i < n; ++i)
+            power[i] = difference[i] * difference[i];
+
+        for (int i = 0; i < n; ++i)
+        {
+            const T p = power[i];
+            T y = detector.b0 * p + detector.b1 * x1 + detector.b2 * x2 + detector.c1 * y1 + detector.c2 * y2;
+
+            // A non-finite value would otherwise circulate in the recursion for good.
+            if (! SampleLanes::isFinite (y))
+            {
+                x1 = x2 = y1 = y2 = T();
+                y = T();
+            }
+            else
+            {
+                x2 = x1;
+                x1 = p;
+                y2 = y1;
+                y1 = y;
+            }
+
+            const double g = targetGain (SampleLanes::largest (y));
+            const auto& smoother = gainY1 < g ? rise : fall;
+            const double gain = smoother.b0 * g + smoother.b1 * gainX1 + smoother.c1 * gainY1;
+            gainX1 = g;
+            gainY1 = gain;
+
+            filtered[i] = gain * filtered[i] + (1.0 - gain) * dry[i];
+        }
+    }
+
+    double getGain() const noexcept                              { return gainY1; }
+    const SecondOrderSmoother& getDetectorCoefficients() const   { return detector; }
+    const FirstOrderSmoother& getRiseCoefficients() const        { return rise; }
+    const FirstOrderSmoother& getFallCoefficients() const        { return fall; }
+
+private:
+    SecondOrderSmoother detector;
+    FirstOrderSmoother rise, fall;
+    T x1 {}, x2 {}, y1 {}, y2 {};
+    double gainX1 = 0.0, gainY1 = 0.0;
+};

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "dsp/DynamicGate.h"
+#include "dsp/FFT.h"
+#include "dsp/FFTConvolver.h"
+#include "dsp/FasterFFTAnalyzerProcessor.h"
+#include "dsp/FilterDesign.h"
+
+/** One complete processing path of the filter engine: the stereo path runs on S_Sample (both
+    channels as one value), the mono path on double. It owns the two convolvers, the dry delay
+    that keeps the unprocessed signal aligned with the filtered one, the bypass ramp, the mix's
+    dry weight, the dynamic gate, the input analyser and the filter design's buffers.
+
+    Everything but the analyser's own worker runs under the processor's processing lock. */
+template <typename T>
+class FilterPath
+{
+public:
+    static constexpr int maximumChunk = 32;
+
+    /** Input samples of this magnitude or more (or NaN) silence their whole chunk. */
+    static constexpr double inputLimit = 100000.0;
+
+    FilterPath();
+    ~FilterPath();
+
+    /** Sets the path up for a rate: analyser configuration always, everything else only for a
+        new rate (block size, design buffers, convolvers, dry delay, ramp, gate coefficients).
+        The block, also the design size, is the convolver's block for the rate. */
+    void prepare (double rate);
+
+    /** Clears the signal state: convolvers, dry delay, ramp position, gate. */
+    void resetProcessing() noexcept;
+
+    /** Clears the analyser's running state (takes the analyser's own locks). */
+    void resetAnalyser();
+
+    /** Designs the kernel and hands it to both convolvers, which take it at their next block
+        boundary (or at once after a reset). Does nothing before the path is prepared. */
+    void design (double cutoff, double slopeFraction, bool nyquistZero) noexcept;
+
+    void setBypassParameter (bool shouldBypass) noexcept    { bypassParameter = shouldBypass; }
+    void setGateEnabled (bool shouldGate) noexcept          { gateEnabled = shouldGate; }
+
+    /** D of the mix law; returns true (and marks the description changed) when it changed. */
+    bool setDryWeight (double weight) noexcept;
+
+    /** Runs one chunk of at most maximumChunk samples in place: guard, analyser, dry delay,
+        convolution, gate, mix and bypass ramp. */
+    void processChunk (T* samples, int n, bool forceBypass, bool analyse) noexcept;
+
+    //==============================================================================
+    unsigned getBlockSize() const noexcept                  { return blockSize; }
+    double getRate() const noexcept                         { return rate; }
+
+    /** Half the FIR length plus the convolver block: where the kernel's centre comes out. */
+    int getLatency() const noexcept;
+
+    unsigned getRampLength() const noexcept                 { return rampLength; }
+    unsigned getRampStart() const noexcept                  { return rampStart; }
+    unsigned getRampCounter() const noexcept                { return rampCounter; }
+    bool isBypassed() const noexcept                        { return bypassed; }
+    bool getBypassParameter() const noexcept                { return bypassParameter; }
+    bool isGateEnabled() const noexcept                     { return gateEnabled; }
+    double getDryWeight() const noexcept                    { return dryWeight; }
+    unsigned getDryDelayLength() const noexcept             { return dryDelayLength; }
+    const DynamicGate<T>& getGate() const noexcept          { return gate; }
+    double getGateGain() const noexcept                     { return gate.getGain(); }
+
+    const FilterDescription& getDescription() const noexcept { return description; }
+    bool hasDescriptionChanged() const noexcept             { return descriptionChanged; }
+    void setDescriptionChanged (bool changed) noexcept      { descriptionChanged = changed; }
+
+    /** The kernel of the last design (N entries), or null before preparation. */
+    const double* getKernel() const noexcept                { return kernelBuffer; }
+
+    FasterFFTAnalyzerProcessor<T>& getAnalyser() noexcept   { return analyser; }
+
+private:
+    void resizeDryDelay (unsigned newLength);
+    void feedWithoutTransforms (const T* samples, int n) noexcept;
+    void convolve (T* samples, int n) noexcept;
+    void applyBypassRamp (T* samples, const T* dry, int n) noexcept;
+
+    FFTConvolver convolvers[2];
+
+    T* dryDelay = nullptr;
+    unsigned dryDelayLength = 0;
+    unsigned dryDelayIndex = 0;
+
+    unsigned rampLength = 0;
+    unsigned rampStart = 0;
+    unsigned rampCounter = 0;
+    bool bypassed = true;
+    bool bypassParameter = false;
+    double dryWeight = 0.0;
+
+    FasterFFTAnalyzerProcessor<T> analyser { true };
+
+    unsigned blockSize = 0;
+    double rate = 0.0;
+
+    double* magnitudeBuffer = nullptr;
+    double* workBuffer = nullptr;
+    double* kernelBuffer = nullptr;
+    FFTSetup<double>* designSetup = nullptr;
+
+    FilterDescription description;
+    bool descriptionChanged = false;
+
+    bool gateEnabled = false;
+    DynamicGate<T> gate;
+
+    FilterPath (const FilterPath&) = delete;
+    FilterPath& operator= (const FilterPath&) = delete;
+};
