@@ -107,9 +107,7 @@ public:
     /** Mixes filtered (in place) towards dry by the gate gain, n <= maximumChunk samples. */
     void process (T* filtered, const T* dry, int n) noexcept
     {
-        T difference[maximumChunk];
-        T power[maximumChunk];
-
+        // The removed band's power: (filtered - dry)^2, element-wise over the chunk.
         for (int i = 0; i < n; ++i)
             difference[i] = filtered[i] - dry[i];
 
@@ -119,22 +117,13 @@ public:
         for (int i = 0; i < n; ++i)
         {
             const T p = power[i];
-            T y = detector.b0 * p + detector.b1 * x1 + detector.b2 * x2 + detector.c1 * y1 + detector.c2 * y2;
+            const T y = detector.b0 * p + detector.b1 * x1 + detector.b2 * x2 + detector.c1 * y1 + detector.c2 * y2;
+            x2 = x1;
+            x1 = p;
+            y2 = y1;
+            y1 = y;
 
-            // A non-finite value would otherwise circulate in the recursion for good.
-            if (! SampleLanes::isFinite (y))
-            {
-                x1 = x2 = y1 = y2 = T();
-                y = T();
-            }
-            else
-            {
-                x2 = x1;
-                x1 = p;
-                y2 = y1;
-                y1 = y;
-            }
-
+            // A NaN level counts as silence (targetGain), so it closes the gate for this chunk only.
             const double g = targetGain (SampleLanes::largest (y));
             const auto& smoother = gainY1 < g ? rise : fall;
             const double gain = smoother.b0 * g + smoother.b1 * gainX1 + smoother.c1 * gainY1;
@@ -143,6 +132,13 @@ public:
 
             filtered[i] = gain * filtered[i] + (1.0 - gain) * dry[i];
         }
+
+        // A non-finite value would otherwise circulate in the detector's recursion for good.
+        if (! (SampleLanes::isFinite (x1) && SampleLanes::isFinite (x2) && SampleLanes::isFinite (y1) && SampleLanes::isFinite (y2)))
+            x1 = x2 = y1 = y2 = T();
+
+        if (! std::isfinite (gainY1))
+            gainX1 = gainY1 = 0.0;
     }
 
     double getGain() const noexcept                              { return gainY1; }
@@ -155,4 +151,8 @@ private:
     FirstOrderSmoother rise, fall;
     T x1 {}, x2 {}, y1 {}, y2 {};
     double gainX1 = 0.0, gainY1 = 0.0;
+
+    // Chunk scratch, kept here so no chunk pays for clearing it.
+    T difference[maximumChunk];
+    T power[maximumChunk];
 };

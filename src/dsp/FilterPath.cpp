@@ -6,15 +6,26 @@
 
 namespace
 {
-    // The mono path runs only its first convolver; the stereo path one per lane.
-    inline double convolveSample (FFTConvolver* convolvers, double x) noexcept
+    // The mono path runs only its first convolver; the stereo path one per lane, each lane taken
+    // out into a plain array so the convolver runs a whole chunk at a time.
+    inline void convolveChunk (FFTConvolver* convolvers, double* x, int n, double (&)[2][32]) noexcept
     {
-        return convolvers[0].processSample (x);
+        convolvers[0].processSamples (x, n);
     }
 
-    inline S_Sample convolveSample (FFTConvolver* convolvers, S_Sample x) noexcept
+    inline void convolveChunk (FFTConvolver* convolvers, S_Sample* x, int n, double (&lanes)[2][32]) noexcept
     {
-        return S_Sample (convolvers[0].processSample (x.left()), convolvers[1].processSample (x.right()));
+        for (int i = 0; i < n; ++i)
+        {
+            lanes[0][i] = x[i].left();
+            lanes[1][i] = x[i].right();
+        }
+
+        convolvers[0].processSamples (lanes[0], n);
+        convolvers[1].processSamples (lanes[1], n);
+
+        for (int i = 0; i < n; ++i)
+            x[i] = S_Sample (lanes[0][i], lanes[1][i]);
     }
 
     inline void feedSample (FFTConvolver* convolvers, double x) noexcept
@@ -172,20 +183,18 @@ void FilterPath<T>::processChunk (T* x, int n, bool forceBypass, bool analyse) n
     n = std::min (n, maximumChunk);
 
     // One huge or non-finite sample silences the whole chunk before anything else sees it.
+    bool usable = true;
     for (int i = 0; i < n; ++i)
-    {
-        if (! SampleLanes::isBelow (x[i], inputLimit))
-        {
-            for (int j = 0; j < n; ++j)
-                x[j] = T();
-            break;
-        }
-    }
+        usable &= SampleLanes::isBelow (x[i], inputLimit);
+
+    if (! usable)
+        for (int i = 0; i < n; ++i)
+            x[i] = T();
 
     if (analyse)
         analyser.pushBlock (x, n);
 
-    T dry[maximumChunk];
+    T* dry = dryChunk;
     for (int i = 0; i < n; ++i)
         dry[i] = x[i];
 
@@ -210,7 +219,7 @@ void FilterPath<T>::processChunk (T* x, int n, bool forceBypass, bool analyse) n
         return;
     }
 
-    convolve (x, n);
+    convolveChunk (convolvers, x, n, laneChunks);
 
     if (gateEnabled)
         gate.process (x, dry, n);
@@ -228,13 +237,6 @@ void FilterPath<T>::feedWithoutTransforms (const T* x, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         feedSample (convolvers, x[i]);
-}
-
-template <typename T>
-void FilterPath<T>::convolve (T* x, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-        x[i] = convolveSample (convolvers, x[i]);
 }
 
 template <typename T>

@@ -76,10 +76,12 @@ public:
 
     FasterFFTAnalyzerProcessor<T>& getAnalyser() noexcept   { return analyser; }
 
+    /** Room for one chunk, for the caller to read its input into. */
+    T* getChunkBuffer() noexcept                            { return inputChunk; }
+
 private:
     void resizeDryDelay (unsigned newLength);
     void feedWithoutTransforms (const T* samples, int n) noexcept;
-    void convolve (T* samples, int n) noexcept;
     void applyBypassRamp (T* samples, const T* dry, int n) noexcept;
 
     FFTConvolver convolvers[2];
@@ -110,6 +112,11 @@ private:
 
     bool gateEnabled = false;
     DynamicGate<T> gate;
+
+    // Chunk scratch: the input, the delayed dry copy and the stereo lanes taken apart for the convolvers.
+    T inputChunk[maximumChunk];
+    T dryChunk[maximumChunk];
+    double laneChunks[2][maximumChunk] {};
 
     FilterPath (const FilterPath&) = delete;
     FilterPath& operator= (const FilterPath&) = delete;

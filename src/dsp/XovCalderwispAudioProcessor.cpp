@@ -273,7 +273,7 @@ void XovCalderwispAudioProcessor::processChunks (FilterPath<T>& path, juce::Audi
     double* const* out = buffer.getArrayOfWritePointers();
     const int total = buffer.getNumSamples();
 
-    T x[chunkSize];
+    T* x = path.getChunkBuffer();
 
     for (int pos = 0; pos < total; pos += chunkSize)
     {

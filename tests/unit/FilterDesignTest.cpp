@@ -163,7 +163,9 @@ TEST (FilterDesign, ZeroPhaseSpectrumFollowsTheFormulaBinByBin)
         }
 
         if (s.nyquistZero)
+        {
             EXPECT_EQ (ordered[1], 0.0) << "the Nyquist bin is exactly zero";
+        }
     }
 }
 
