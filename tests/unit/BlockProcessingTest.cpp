@@ -1,5 +1,6 @@
 #include "dsp/FilterDesign.h"
 #include "support/AllocationCounter.h"
+#include "support/LockCounter.h"
 #include "support/ProductHarness.h"
 
 #include <gtest/gtest.h>
@@ -646,7 +647,7 @@ TEST (BlockProcessing, AnalysersAreFedOnlyWhileAnEditorIsOpenAndNotOffline)
     product->setEditorOpen (false);
 }
 
-TEST (BlockProcessing, ProcessingAllocatesNothingWithEveryFeatureOn)
+TEST (BlockProcessing, ProcessingAllocatesAndLocksNothingWithEveryFeatureOn)
 {
     Product product;
     product.set (Index::dynamicIndex, 1.0);
@@ -659,8 +660,17 @@ TEST (BlockProcessing, ProcessingAllocatesNothingWithEveryFeatureOn)
     auto noise = testsupport::makeNoise (2, 4096, 0.3, 1);
     std::vector<std::vector<float>> floats (2, std::vector<float> (4096));
     juce::MidiBuffer midi;
-    size_t allocations = 0;
+    size_t allocations = 0, locks = 0;
     int processed = 0;
+
+    if (testsupport::ScopedBlockingLockCounter::isAvailable())
+    {
+        // The counter sees a blocking lock when there is one.
+        juce::CriticalSection section;
+        testsupport::ScopedBlockingLockCounter counter;
+        const juce::ScopedLock sl (section);
+        ASSERT_EQ (counter.count(), 1u);
+    }
 
     for (int round = 0; processed < 5 * 48000; ++round)
     {
@@ -680,8 +690,10 @@ TEST (BlockProcessing, ProcessingAllocatesNothingWithEveryFeatureOn)
         juce::AudioBuffer<double> buffer (pointers, 2, n);
         juce::AudioBuffer<float> floatBuffer (floatPointers, 2, n);
 
+        // The wrapper holds the processing lock; nothing inside may wait for another one.
         const juce::ScopedLock sl (product->getCallbackLock());
         testsupport::ScopedAllocationCounter counter;
+        testsupport::ScopedBlockingLockCounter lockCounter;
         if (round % 2 == 0)
             product->processBlock (buffer, midi);
         else if (round % 3 == 0)
@@ -689,10 +701,12 @@ TEST (BlockProcessing, ProcessingAllocatesNothingWithEveryFeatureOn)
         else
             product->processBlock (floatBuffer, midi);
         allocations += counter.count();
+        locks += lockCounter.count();
         processed += n;
     }
 
     EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (locks, 0u);
     product.set (Index::bypassAllIndex, 0.0);
     product.settle (0.05);
     product->setEditorOpen (false);
