@@ -24,8 +24,8 @@ namespace
     using Clock = std::chrono::steady_clock;
 
     constexpr int slope = 5, dynamic = 7;
-    constexpr double seconds = 10.0;
-    constexpr int runsPerCase = 3;   // the best run counts: other work on the machine only slows a run down
+    constexpr double seconds = 5.0;
+    constexpr int runsPerCase = 5;   // the best run counts: other work on the machine only slows a run down
 
     /** Noise shaped so a little of it lies above the cutoff: the gate stays open, the worst case. */
     std::vector<std::vector<float>> makeAudio (double rate)
@@ -141,7 +141,30 @@ namespace
     }
 }
 
+int runBenchmark (int argc, char** argv);
+
 int main (int argc, char** argv)
+{
+    // The plug-in reads and writes its settings in the per-user data folder: give it a
+    // temporary one, never the user's own.
+    char folderTemplate[] = "/tmp/kestrune_process_bench_XXXXXX";
+    const char* dataFolder = mkdtemp (folderTemplate);
+    if (dataFolder == nullptr || setenv ("XDG_CONFIG_HOME", dataFolder, 1) != 0)
+    {
+        std::fprintf (stderr, "cannot make a temporary data folder\n");
+        return 1;
+    }
+
+    const int result = runBenchmark (argc, argv);
+
+    const std::string removeFolder = "rm -rf \"" + std::string (dataFolder) + "\"";
+    if (std::system (removeFolder.c_str()) != 0)
+        std::fprintf (stderr, "could not remove %s\n", dataFolder);
+
+    return result;
+}
+
+int runBenchmark (int argc, char** argv)
 {
     const std::string pluginPath = argc > 1 ? argv[1] : KESTRUNE_PLUGIN_PATH;
     vsthost::Library library (pluginPath);

@@ -68,6 +68,7 @@ XovCalderwispAudioProcessor::XovCalderwispAudioProcessor()
     : KestruneAudioProcessor (createParamManager(), makeBuses())
 {
     engine.prepare (44100.0);
+    storeTailLength();
 }
 
 XovCalderwispAudioProcessor::~XovCalderwispAudioProcessor()
@@ -172,6 +173,7 @@ void XovCalderwispAudioProcessor::prepareToPlay (double rate, int maximumBlockSi
 
         engine.reset();
         latency = engine.getLatency();
+        storeTailLength();
     }
 
     // Outside the lock: the host is told through the processor's listeners.
@@ -181,8 +183,14 @@ void XovCalderwispAudioProcessor::prepareToPlay (double rate, int maximumBlockSi
 
 double XovCalderwispAudioProcessor::getTailLengthSeconds() const
 {
+    return tailSeconds.load (std::memory_order_acquire);
+}
+
+void XovCalderwispAudioProcessor::storeTailLength() noexcept
+{
+    // Kept apart for the host's threads, which ask without the processing lock.
     const double rate = engine.getRate();
-    return rate > 0.0 ? (double) engine.getLatency() / rate : 0.0;
+    tailSeconds.store (rate > 0.0 ? (double) engine.getLatency() / rate : 0.0, std::memory_order_release);
 }
 
 void XovCalderwispAudioProcessor::markAllParametersDirty()
@@ -218,6 +226,8 @@ void XovCalderwispAudioProcessor::selectPath (bool stereo, bool includingAnalyse
         if (includingAnalyser)
             path.resetAnalyser();
     });
+
+    storeTailLength();
 }
 
 //==============================================================================

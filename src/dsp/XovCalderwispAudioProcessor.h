@@ -62,6 +62,7 @@ private:
     static BusesProperties makeBuses();
 
     void designActivePath();
+    void storeTailLength() noexcept;
     void applyMix();
     void recomputeGlobalBypassAll();
 
@@ -79,6 +80,7 @@ private:
     FilterEngine engine;
 
     std::atomic<bool> editorOpen { false };
+    std::atomic<double> tailSeconds { 0.0 };
     bool monoActive = false;
     bool lastBlockHostBypassed = false;
     bool offline = false;
