@@ -6,14 +6,16 @@
 
 namespace
 {
+    constexpr int chunk = FilterPath<double>::maximumChunk;
+
     // The mono path runs only its first convolver; the stereo path one per lane, each lane taken
     // out into a plain array so the convolver runs a whole chunk at a time.
-    inline void convolveChunk (FFTConvolver* convolvers, double* x, int n, double (&)[2][32]) noexcept
+    inline void convolveChunk (FFTConvolver* convolvers, double* x, int n, double (&)[2][chunk]) noexcept
     {
         convolvers[0].processSamples (x, n);
     }
 
-    inline void convolveChunk (FFTConvolver* convolvers, S_Sample* x, int n, double (&lanes)[2][32]) noexcept
+    inline void convolveChunk (FFTConvolver* convolvers, S_Sample* x, int n, double (&lanes)[2][chunk]) noexcept
     {
         for (int i = 0; i < n; ++i)
         {

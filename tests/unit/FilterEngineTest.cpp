@@ -236,3 +236,38 @@ TEST (FilterEngine, PreparationWaitsForTheProcessingLock)
     EXPECT_TRUE (done.load());
     EXPECT_EQ (product->getFilterEngine().getStereoPath().getBlockSize(), 480u);
 }
+
+TEST (FilterEngine, ANewRateKeepsTheDryDelaysNewestSamplesInOrder)
+{
+    FilterPath<double> path;
+    path.prepare (44100.0);
+    path.setDryWeight (1.0);
+    ASSERT_EQ (path.getDryDelayLength(), 384u);
+
+    // Bypassed from the start: the output is the delayed input.
+    double chunk[32];
+    for (int k = 0; k < 40; ++k)
+    {
+        for (int i = 0; i < 32; ++i)
+            chunk[i] = 1.0 + 32 * k + i;
+        path.processChunk (chunk, 32, false, false);
+    }
+
+    // 1280 samples in, of which the ring keeps the newest 384 (897 .. 1280). Grown to 720, it gives
+    // them where a ring that had always been 720 long would: after 336 samples it had never seen.
+    path.prepare (96000.0);
+    ASSERT_EQ (path.getDryDelayLength(), 720u);
+
+    for (int k = 0; k < 30; ++k)
+    {
+        for (int i = 0; i < 32; ++i)
+            chunk[i] = 0.0;
+        path.processChunk (chunk, 32, false, false);
+
+        for (int i = 0; i < 32; ++i)
+        {
+            const int n = 32 * k + i;
+            ASSERT_EQ (chunk[i], n >= 336 && n < 720 ? 561.0 + n : 0.0) << n;
+        }
+    }
+}
