@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -307,64 +306,6 @@ TEST (BlockProcessing, BypassAllActsOnEveryInstanceUntilNoneHasItOn)
     a.settle (0.05);
     EXPECT_TRUE (XovCalderwispAudioProcessor::isGlobalBypassAllActive());
     a.destroy();
-    EXPECT_FALSE (XovCalderwispAudioProcessor::isGlobalBypassAllActive());
-}
-
-TEST (BlockProcessing, ADyingInstanceNeverKeepsBypassAllOn)
-{
-    // Instances with "bypassAll" on are made and destroyed while another thread keeps
-    // recomputing the flag. Once a dying instance has taken its vote back (the flag went off),
-    // no recompute may find it in the live set any more, or it would turn the flag on again
-    // and leave every instance bypassed.
-    std::atomic<bool> stop { false };
-    std::atomic<KestruneAudioProcessor*> dyingInstance { nullptr };
-    std::atomic<int> countedAfterLeaving { 0 };
-    Product observer;
-
-    std::thread recomputer ([&]
-    {
-        while (! stop.load())
-        {
-            {
-                const juce::ScopedLock sl (observer->getCallbackLock());
-                observer->parameterChanged (Index::bypassAllIndex);
-            }
-
-            if (auto* dying = dyingInstance.load())
-            {
-                const juce::ScopedLock sl (KestruneAudioProcessor::getLiveProcessorsLock());
-                if (! XovCalderwispAudioProcessor::isGlobalBypassAllActive()
-                    && KestruneAudioProcessor::getLiveProcessors().count (dying) != 0)
-                    ++countedAfterLeaving;
-            }
-        }
-    });
-
-    for (int i = 0; i < 60; ++i)
-    {
-        {
-            Product dying;
-            dying.set (Index::bypassAllIndex, 1.0);
-            {
-                const juce::ScopedLock sl (dying->getCallbackLock());
-                dying->parameterChanged (Index::bypassAllIndex);
-            }
-            EXPECT_TRUE (XovCalderwispAudioProcessor::isGlobalBypassAllActive());
-            dyingInstance = dying.get();
-        }
-        dyingInstance = nullptr;
-
-        // Gone, and nobody else has it on: whatever the other thread computed since, it is off.
-        if (XovCalderwispAudioProcessor::isGlobalBypassAllActive())
-        {
-            ADD_FAILURE() << "bypass-all stayed on after instance " << i << " went";
-            break;
-        }
-    }
-
-    stop = true;
-    recomputer.join();
-    EXPECT_EQ (countedAfterLeaving.load(), 0);
     EXPECT_FALSE (XovCalderwispAudioProcessor::isGlobalBypassAllActive());
 }
 

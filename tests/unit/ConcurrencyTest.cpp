@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <thread>
@@ -69,4 +70,85 @@ TEST (Concurrency, RandomParameterChangesWhileAnotherThreadProcesses)
     changer.join();
     otherAudio.join();
     product->setEditorOpen (false);
+}
+
+TEST (Concurrency, PreparationWaitsForTheProcessingLock)
+{
+    Product product;
+    product->prepareToPlay (44100.0, 512);
+
+    std::atomic<bool> done { false };
+    std::thread preparer;
+
+    {
+        // The message thread holds the lock for a redesign while the host prepares.
+        const juce::ScopedLock sl (product->getCallbackLock());
+        preparer = std::thread ([&] { product->prepareToPlay (96000.0, 512); done = true; });
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (200));
+        EXPECT_FALSE (done.load());
+        EXPECT_EQ (product->getFilterEngine().getStereoPath().getBlockSize(), 256u);
+    }
+
+    preparer.join();
+    EXPECT_TRUE (done.load());
+    EXPECT_EQ (product->getFilterEngine().getStereoPath().getBlockSize(), 480u);
+}
+
+TEST (Concurrency, ADyingInstanceNeverKeepsBypassAllOn)
+{
+    // Instances with "bypassAll" on are made and destroyed while another thread keeps
+    // recomputing the flag. Once a dying instance has taken its vote back (the flag went off),
+    // no recompute may find it in the live set any more, or it would turn the flag on again
+    // and leave every instance bypassed.
+    std::atomic<bool> stop { false };
+    std::atomic<KestruneAudioProcessor*> dyingInstance { nullptr };
+    std::atomic<int> countedAfterLeaving { 0 };
+    Product observer;
+
+    std::thread recomputer ([&]
+    {
+        while (! stop.load())
+        {
+            {
+                const juce::ScopedLock sl (observer->getCallbackLock());
+                observer->parameterChanged (Index::bypassAllIndex);
+            }
+
+            if (auto* dying = dyingInstance.load())
+            {
+                const juce::ScopedLock sl (KestruneAudioProcessor::getLiveProcessorsLock());
+                if (! XovCalderwispAudioProcessor::isGlobalBypassAllActive()
+                    && KestruneAudioProcessor::getLiveProcessors().count (dying) != 0)
+                    ++countedAfterLeaving;
+            }
+        }
+    });
+
+    for (int i = 0; i < 60; ++i)
+    {
+        {
+            Product dying;
+            dying.set (Index::bypassAllIndex, 1.0);
+            {
+                const juce::ScopedLock sl (dying->getCallbackLock());
+                dying->parameterChanged (Index::bypassAllIndex);
+            }
+            EXPECT_TRUE (XovCalderwispAudioProcessor::isGlobalBypassAllActive());
+            dyingInstance = dying.get();
+        }
+        dyingInstance = nullptr;
+
+        // Gone, and nobody else has it on: whatever the other thread computed since, it is off.
+        if (XovCalderwispAudioProcessor::isGlobalBypassAllActive())
+        {
+            ADD_FAILURE() << "bypass-all stayed on after instance " << i << " went";
+            break;
+        }
+    }
+
+    stop = true;
+    recomputer.join();
+    EXPECT_EQ (countedAfterLeaving.load(), 0);
+    EXPECT_FALSE (XovCalderwispAudioProcessor::isGlobalBypassAllActive());
 }

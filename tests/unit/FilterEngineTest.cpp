@@ -3,10 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 using testsupport::Product;
 using Index = XovCalderwispAudioProcessor::ParameterIndex;
@@ -212,29 +210,6 @@ TEST (FilterEngine, NonsensicalRatesGiveAUsableDesign)
     product->prepareToPlay (0.0, 512);
     EXPECT_EQ (product->getFilterEngine().getRate(), 96000.0);
     EXPECT_EQ (product->getLatencySamples(), 720);
-}
-
-TEST (FilterEngine, PreparationWaitsForTheProcessingLock)
-{
-    Product product;
-    product->prepareToPlay (44100.0, 512);
-
-    std::atomic<bool> done { false };
-    std::thread preparer;
-
-    {
-        // The message thread holds the lock for a redesign while the host prepares.
-        const juce::ScopedLock sl (product->getCallbackLock());
-        preparer = std::thread ([&] { product->prepareToPlay (96000.0, 512); done = true; });
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (200));
-        EXPECT_FALSE (done.load());
-        EXPECT_EQ (product->getFilterEngine().getStereoPath().getBlockSize(), 256u);
-    }
-
-    preparer.join();
-    EXPECT_TRUE (done.load());
-    EXPECT_EQ (product->getFilterEngine().getStereoPath().getBlockSize(), 480u);
 }
 
 TEST (FilterEngine, ANewRateKeepsTheDryDelaysNewestSamplesInOrder)
