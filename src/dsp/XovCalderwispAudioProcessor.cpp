@@ -181,6 +181,88 @@ void XovCalderwispAudioProcessor::prepareToPlay (double rate, int maximumBlockSi
         setLatencySamples (latency);
 }
 
+//==============================================================================
+void XovCalderwispAudioProcessor::handleControl (int id, const juce::var&)
+{
+    if (id == 0)
+        engine.withActivePath ([] (auto& path) { path.setDescriptionChanged (true); });
+}
+
+bool XovCalderwispAudioProcessor::captureData (int id)
+{
+    switch (id)
+    {
+        case monoActiveData:    captured.monoActive = monoActive; return true;
+        case hostBypassData:    captured.hostBypassed = lastBlockHostBypassed; return true;
+        case bypassAllData:     captured.bypassAll = isGlobalBypassAllActive(); return true;
+
+        case inputSpectrumData:
+            // Only the choice of path is taken here; the analyser has its own locks, so its
+            // result is copied out on the editor's side.
+            captured.spectrumFromStereoPath = engine.isStereoActive();
+            return true;
+
+        case filterDescriptionData:
+        {
+            bool changed = false;
+            engine.withActivePath ([&] (auto& path)
+            {
+                if (! path.hasDescriptionChanged())
+                    return;
+
+                path.setDescriptionChanged (false);
+                captured.description = path.getDescription();
+                captured.dryWeight = path.getDryWeight();
+                changed = true;
+            });
+            captured.sampleRate = engine.getRate();
+            return changed;
+        }
+
+        case gateGainData:
+            engine.withActivePath ([&] (auto& path) { captured.gateGain = path.getGateGain(); });
+            return true;
+
+        default:
+            return false;
+    }
+}
+
+juce::var XovCalderwispAudioProcessor::buildData (int id)
+{
+    switch (id)
+    {
+        case monoActiveData:    return captured.monoActive;
+        case hostBypassData:    return captured.hostBypassed;
+        case bypassAllData:     return captured.bypassAll;
+        case gateGainData:      return captured.gateGain;
+
+        case inputSpectrumData:
+        {
+            const bool fresh = captured.spectrumFromStereoPath
+                                 ? engine.getStereoPath().getAnalyser().copyResults (spectrumScratch, lastSpectrumGeneration)
+                                 : engine.getMonoPath().getAnalyser().copyResults (spectrumScratch, lastSpectrumGeneration);
+            if (! fresh)
+                return {};
+
+            juce::Array<juce::var> values;
+            values.ensureStorageAllocated ((int) spectrumScratch.size());
+            for (double v : spectrumScratch)
+                values.add (v);
+            return values;
+        }
+
+        case filterDescriptionData:
+        {
+            const auto& d = captured.description;
+            return juce::Array<juce::var> { d.cutoff, d.order, captured.dryWeight, captured.sampleRate, d.warping, d.nyquistZero };
+        }
+
+        default:
+            return {};
+    }
+}
+
 double XovCalderwispAudioProcessor::getTailLengthSeconds() const
 {
     return tailSeconds.load (std::memory_order_acquire);

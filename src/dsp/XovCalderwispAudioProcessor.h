@@ -58,6 +58,25 @@ public:
     bool isMonoActive() const noexcept              { return monoActive; }
     bool wasLastBlockHostBypassed() const noexcept  { return lastBlockHostBypassed; }
 
+    //==============================================================================
+    /** The editor's data ids. */
+    enum DataId
+    {
+        monoActiveData = 0,
+        hostBypassData,
+        bypassAllData,
+        inputSpectrumData,
+        filterDescriptionData,
+        gateGainData
+    };
+
+    /** Control id 0 makes the next fetch of the filter description deliver it. */
+    void handleControl (int id, const juce::var& value) override;
+
+protected:
+    bool captureData (int id) override;
+    juce::var buildData (int id) override;
+
 private:
     static BusesProperties makeBuses();
 
@@ -89,6 +108,21 @@ private:
     // processors' lock, so a bypass-all recompute that finds it busy is retried at the next chunk.
     bool insideProcessing = false;
     bool bypassAllRecomputePending = false;
+
+    // What the data service captured under the processing lock (possibly on the audio thread),
+    // turned into values on the editor's side.
+    struct CapturedData
+    {
+        bool monoActive = false, hostBypassed = false, bypassAll = false;
+        bool spectrumFromStereoPath = true;
+        FilterDescription description;
+        double sampleRate = 44100.0, dryWeight = 0.0, gateGain = 0.0;
+    };
+    CapturedData captured;
+
+    // Editor side only: the spectrum is copied out of the analyser there, never on the audio thread.
+    std::vector<double> spectrumScratch;
+    unsigned lastSpectrumGeneration = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (XovCalderwispAudioProcessor)
 };
