@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks; each prints its figures as ratios against a reference measured
+# in the same run (FFTW for the transforms and the convolver, sox for whole-plug-in processing).
+set -euo pipefail
+cd "$(dirname "$0")"
+bash scripts/install-packages.sh
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+for p in libfftw3-dev sox; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" \
+        || DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "$p"
+done
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_BUILD_TESTS=OFF -DKESTRUNE_BUILD_BENCH=ON "${launcher[@]}"
+cmake --build build-bench -j"$(nproc)" --target fft_bench process_bench
+build-bench/bench/fft_bench
+build-bench/bench/process_bench
