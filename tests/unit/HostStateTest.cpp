@@ -215,6 +215,19 @@ TEST_F (HostStateTest, OnlyThisProductsElementIsRead)
     EXPECT_EQ (valueOf (processor, P::mixIndex), 15.0);
     restore (processor, blobOf ("<XOVCalderwisp mix=\"16.0\"/>", 0xffffffff));
     EXPECT_EQ (valueOf (processor, P::mixIndex), 16.0);
+
+    // Plain XML that is not the system's own writing is still read: any UTF-8, references,
+    // single quotes, blanks around "=", comments, character data, children and what follows.
+    const char* wellFormed[] = {
+        "<XOVCalderwisp note=\"Caf\xc3\xa9 \xf0\x9f\x8e\x9b &amp; &#233;&#x1F39B;\" mix='17.0'/>",
+        "<XOVCalderwisp\r\n  mix = \"17.0\" >text<!-- a comment --><![CDATA[<not a tag>]]><child a=\"1\"><b/></child></XOVCalderwisp> trailing <junk",
+    };
+    for (const char* text : wellFormed)
+    {
+        set (processor, P::mixIndex, 1.0);
+        restore (processor, blobOf (text));
+        EXPECT_EQ (valueOf (processor, P::mixIndex), 17.0) << text;
+    }
 }
 
 TEST_F (HostStateTest, AStateMovesOnlyWhatItNamesAndCanRead)
