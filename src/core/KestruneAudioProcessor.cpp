@@ -2,6 +2,7 @@
 
 #include "core/KestruneAudioPlayHead.h"
 #include "core/ReaperExtensions.h"
+#include "core/StateBlob.h"
 #include "lookandfeel/SharedFonts.h"
 
 #include <charconv>
@@ -34,6 +35,30 @@ namespace
             result += juce::String::charToString ((juce::juce_wchar) (unsigned char) text[i]);
 
         return result;
+    }
+
+    /** JUCE's VST 2 wrapper reads a program name from the host byte by byte, while hosts send
+        UTF-8 (and read our names as UTF-8): a name made only of such bytes that forms valid
+        UTF-8 is read again as UTF-8, so a name the host read from us comes back unchanged. */
+    juce::String decodeNameFromHost (const juce::String& name)
+    {
+        std::string bytes;
+        bool beyondAscii = false;
+
+        for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+            if (c > 0xff)
+                return name;
+
+            beyondAscii = beyondAscii || c >= 0x80;
+            bytes += (char) c;
+        }
+
+        if (beyondAscii && StateBlob::isValidUtf8 (bytes.data(), bytes.size()))
+            return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+
+        return name;
     }
 }
 
@@ -378,6 +403,88 @@ void KestruneAudioProcessor::refreshInstanceNameFromHost()
     const juce::ScopedLock sl (liveProcessorsLock);
     if (automaticName)
         chooseInstanceName (getName() + " \"" + name + "\"", true);
+}
+
+//==============================================================================
+int KestruneAudioProcessor::getNumPrograms()
+{
+    return stateController.getParamManager().getNumPresets();
+}
+
+int KestruneAudioProcessor::getCurrentProgram()
+{
+    const juce::ScopedLock sl (stateController.stateMutex);
+    return stateController.getParamManager().currentPreset;
+}
+
+void KestruneAudioProcessor::setCurrentProgram (int index)
+{
+    {
+        const juce::ScopedLock sl (stateController.stateMutex);
+        auto& manager = stateController.getParamManager();
+
+        if (! manager.isValidSlot (index))
+            return;
+
+        // A user slot without a saved preset holds nothing to load.
+        if (index < manager.numFactoryPresets || manager.presets[(size_t) index].stored)
+            stateController.loadPreset (index);
+    }
+
+    // The state mutex is free again before the processing lock is tried, never waited for.
+    const juce::ScopedTryLock tryLock (getCallbackLock());
+    if (tryLock.isLocked())
+        dispatchParameterChanges();
+}
+
+const juce::String KestruneAudioProcessor::getProgramName (int index)
+{
+    // Empty for an index outside the slots.
+    return stateController.getPresetName (index);
+}
+
+void KestruneAudioProcessor::changeProgramName (int index, const juce::String& newName)
+{
+    if (! stateController.getParamManager().isValidSlot (index))
+        return;
+
+    // Control characters go and the length is limited; a name left empty is no name.
+    const auto name = ParamManager::cleanPresetName (decodeNameFromHost (newName).trim()).trim();
+    if (name.isEmpty())
+        return;
+
+    stateController.setPresetName (index, name);
+}
+
+juce::String KestruneAudioProcessor::getStateElementTag() const
+{
+    return getName().removeCharacters (" ");
+}
+
+void KestruneAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    refreshInstanceNameFromHost();
+
+    juce::XmlElement element (getStateElementTag());
+    stateController.writeStateXml (element);
+    StateBlob::write (element, destination);
+}
+
+void KestruneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    refreshInstanceNameFromHost();
+
+    // Hosts hand back anything they stored, other plug-ins' states and damaged data included:
+    // what cannot be read as this product's state element changes nothing.
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    const auto element = StateBlob::read (data, (size_t) sizeInBytes);
+    if (element == nullptr || ! element->getTagName().equalsIgnoreCase (getStateElementTag()))
+        return;
+
+    // Presets, the current slot and the A/B selection stay; the dirty bits carry the values on.
+    stateController.readStateXml (*element);
 }
 
 //==============================================================================

@@ -52,13 +52,25 @@ public:
     void setPlayHead (juce::AudioPlayHead* hostPlayHead) override;
     void updateTrackProperties (const TrackProperties& properties) override;
 
-    int getNumPrograms() override                           { return 1; }
-    int getCurrentProgram() override                        { return 0; }
-    void setCurrentProgram (int) override                   {}
-    const juce::String getProgramName (int) override        { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override  {}
-    void setStateInformation (const void*, int) override    {}
+    //==============================================================================
+    // Host programs are the preset slots; program i is slot i. Numbers and names from the host
+    // are checked: an index outside the slots is ignored.
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    /** The state as one element named after the product (its title without blanks), packed as
+        JUCE's binary XML; restoring accepts nothing else and changes nothing it cannot read. */
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** The tag of the state element: the product title with every blank removed. */
+    juce::String getStateElementTag() const;
+
+    /** Where the product editor keeps its size (attributes "width" and "height"). */
+    juce::XmlElement& getParamElement() noexcept            { return *paramElement; }
 
     //==============================================================================
     // Host callback hooks: JUCE hands us a forwarder to the host callback right after its

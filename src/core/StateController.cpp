@@ -641,8 +641,14 @@ void StateController::readStateXml (const juce::XmlElement& element)
     const juce::ScopedLock sl (stateMutex);
     auto& m = *paramManager;
 
-    // Default values, and every value the element does not carry, come from the current slot.
+    // Default values come from the current slot. A value the element does not carry, or
+    // carries in a form that cannot be read, stays as the parameter has it now: the slot may
+    // lag behind the parameters, and a damaged state must not move what it cannot name.
     ParamState state (m.getCurrentPresetState());
+    const auto values = currentValues();
+    for (int i = 0; i < state.getCount() && i < (int) values.size(); ++i)
+        state.setValue (i, values[(size_t) i]);
+
     m.readPresetXml (state, element);
     m.applyState (state);
     m.captureCurrentState();

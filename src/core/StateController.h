@@ -106,8 +106,9 @@ public:
         parameter, then the extra keys; no child elements. */
     void writeStateXml (juce::XmlElement& element);
 
-    /** Reads a state element back (as a preset element, starting from the current slot) and
-        applies it; the current slot and the A/B states that follow take it over. No record. */
+    /** Reads a state element back (as a preset element, with the current slot's defaults and
+        the parameters' present values) and applies it; the current slot and the A/B states that
+        follow take it over. No record. */
     void readStateXml (const juce::XmlElement& element);
 
     //==============================================================================

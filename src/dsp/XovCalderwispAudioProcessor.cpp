@@ -1,10 +1,15 @@
 #include "dsp/XovCalderwispAudioProcessor.h"
 
 #include "core/ParameterKinds.h"
+#include "core/SettingsFile.h"
 #include "dsp/SlopeParameter.h"
 
+#include "BinaryData.h"
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 
 namespace
 {
@@ -62,6 +67,15 @@ namespace
             for (int i = 0; i < n; ++i)
                 out[1][pos + i] = x[i].right();
     }
+
+    constexpr int firstUserNumber = 1000;
+
+    /** A preset's "_No_" as C's atoi reads it, limited to the int range rather than overflowing. */
+    long long readPresetNumber (const juce::XmlElement& preset)
+    {
+        const auto text = preset.getStringAttribute ("_No_").toStdString();
+        return juce::jlimit ((long long) INT_MIN, (long long) INT_MAX, std::strtoll (text.c_str(), nullptr, 10));
+    }
 }
 
 XovCalderwispAudioProcessor::XovCalderwispAudioProcessor()
@@ -104,7 +118,12 @@ std::unique_ptr<ParamManager> XovCalderwispAudioProcessor::createParamManager()
     params.set (analyserInIndex, std::make_unique<BooleanParameter> ("analyserIn", "Analyser In", "", "Off|On", 1.0, displayOption));
     params.set (analyserOutIndex, std::make_unique<BooleanParameter> ("analyserOut", "Analyser Out", "", "Off|On", 1.0, displayOption));
     params.set (mixIndex, std::make_unique<Parameter> ("mix", "Mix", "%", 1, "", 0.0, 100.0, 100.0, 0));
-    params.set (slopeIndex, std::make_unique<SlopeParameter> ("slope", "Slope", "%", 1, "", 0.0, 100.0, 100.0, 0));
+    auto slope = std::make_unique<SlopeParameter> ("slope", "Slope", "%", 1, "", 0.0, 100.0, 100.0, 0);
+    slope->dbMode = false;
+    slope->dbAtMinimum = 24.0;
+    slope->dbAtMaximum = 600.0;
+    slope->dbLogarithmic = true;
+    params.set (slopeIndex, std::move (slope));
     params.set (dynamicIndex, std::make_unique<BooleanParameter> ("dynamic", "Dynamic", "", "Off|On", 0.0, 0));
     params.set (nyquistZeroIndex, std::make_unique<BooleanParameter> ("nyquistZero", "Nyquist Zero", "", "Off|On", 0.0, 0));
     params.set (analyserTiltIndex, std::make_unique<BooleanParameter> ("analyserTilt", "Analyser Tilt", "", "Off|On", 0.0, displayOption));
@@ -127,8 +146,49 @@ std::unique_ptr<ParamManager> XovCalderwispAudioProcessor::createParamManager()
             state.name = juce::String::formatted ("USER%03d", slot - numFactoryPresets + 1);
     }
 
+    // The factory presets travel inside the program; the document is fixed and always parses.
+    const auto document = juce::parseXML (juce::String::fromUTF8 (BinaryData::factory_presets_xml,
+                                                                  BinaryData::factory_presets_xmlSize));
+    jassert (document != nullptr);
+    if (document != nullptr)
+        readFactoryPresets (*manager, *document);
+
+    // Defaults become each slot's own values: while a preset is applied, resetting a parameter
+    // returns it to the preset's value.
     manager->finishBuiltPresets();
     return manager;
+}
+
+void XovCalderwispAudioProcessor::readFactoryPresets (ParamManager& manager, const juce::XmlElement& document)
+{
+    long long runningNumber = 1;
+
+    for (auto* preset : document.getChildIterator())
+    {
+        if (! SettingsFile::tagEqualsIgnoringCase (*preset, "preset") || preset->getBoolAttribute ("_Deleted_"))
+            continue;
+
+        // "_No_" as the settings file numbers slots: 1.. for factory slots, 1000.. for user slots.
+        const long long number = preset->hasAttribute ("_No_") ? readPresetNumber (*preset) : runningNumber;
+        const long long slot = number >= firstUserNumber ? manager.numFactoryPresets + number - firstUserNumber
+                                                         : number - 1;
+        if (slot < 0 || slot >= (long long) manager.presets.size())
+            continue;
+
+        auto& state = manager.presets[(size_t) slot];
+        const auto name = preset->getStringAttribute ("_Name_");
+        if (name != state.name)
+        {
+            state.name = name;
+            manager.namesChanged = true;
+        }
+
+        // Parameters the preset leaves out keep the slot's construction values.
+        const auto* values = SettingsFile::findChildIgnoringCase (*preset, "Kestrune");
+        manager.readPresetXml (state, values != nullptr ? *values : *preset);
+
+        ++runningNumber;
+    }
 }
 
 bool XovCalderwispAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout) const

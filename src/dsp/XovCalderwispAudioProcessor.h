@@ -37,6 +37,11 @@ public:
 
     static std::unique_ptr<ParamManager> createParamManager();
 
+    /** Reads a presets document into the manager's slots: each "preset" in turn, numbered by
+        its "_No_" or else by a running number; deleted presets and numbers outside the slots
+        are skipped. */
+    static void readFactoryPresets (ParamManager& manager, const juce::XmlElement& document);
+
     void prepareToPlay (double rate, int maximumBlockSize) override;
     double getTailLengthSeconds() const override;
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
