@@ -1,5 +1,9 @@
 #include "core/ParamList.h"
 
+#include "core/StateBlob.h"
+
+#include <cstring>
+
 #include "core/SettingsFile.h"
 
 #include <cerrno>
@@ -64,13 +68,12 @@ namespace
             return nullptr;
         }
 
-        juce::XmlDocument document (text);
-        auto root = document.getDocumentElement();
+        // The checked parser: JUCE's own asserts on invalid UTF-8 and odd names, and recurses
+        // without bound on nested entities, which a damaged or hand-edited file may hold.
+        const auto utf8 = text.toRawUTF8();
+        auto root = StateBlob::parseElement (utf8, std::strlen (utf8));
         if (root == nullptr)
-        {
-            const auto error = document.getLastParseError();
-            reason = "is not well-formed XML" + (error.isNotEmpty() ? " (" + error + ")" : juce::String());
-        }
+            reason = "is not well-formed XML";
         else if (! endsWithRootEnd (text, *root))
             cutShort = true;
 

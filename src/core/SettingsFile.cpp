@@ -1,5 +1,7 @@
 #include "core/SettingsFile.h"
 
+#include "core/StateBlob.h"
+
 #include <sys/stat.h>
 
 namespace SettingsFile
@@ -32,7 +34,22 @@ namespace SettingsFile
         if (! file.existsAsFile())
             return nullptr;
 
-        return juce::XmlDocument::parse (file);
+        return parseText (file);
+    }
+
+    std::unique_ptr<juce::XmlElement> parseText (const juce::File& file)
+    {
+        // A hand-edited or damaged file goes through the checked parser: JUCE's own asserts on
+        // invalid UTF-8 and odd names, and recurses without bound on nested entities.
+        constexpr juce::int64 largestSettingsFile = 16 * 1024 * 1024;
+        if (file.getSize() > largestSettingsFile)
+            return nullptr;
+
+        juce::MemoryBlock bytes;
+        if (! file.loadFileAsData (bytes) || bytes.getSize() == 0)
+            return nullptr;
+
+        return StateBlob::parseElement (static_cast<const char*> (bytes.getData()), bytes.getSize());
     }
 
     int64_t modificationTimeNanoseconds (const juce::File& file)

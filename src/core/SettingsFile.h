@@ -19,6 +19,10 @@ namespace SettingsFile
     /** Parses a file; null when it is missing, unreadable or not XML. */
     std::unique_ptr<juce::XmlElement> read (const juce::File& file);
 
+    /** The root element of a file's text through the checked parser, or null when the text is
+        not well-formed XML that parser accepts. */
+    std::unique_ptr<juce::XmlElement> parseText (const juce::File& file);
+
     /** Modification time in nanoseconds since the epoch, 0 when the file cannot be examined.
         Whole seconds are too coarse: two writes within one second must look different. */
     int64_t modificationTimeNanoseconds (const juce::File& file);

@@ -237,11 +237,11 @@ TEST_F (GlobalParamListTest, DamagedFilesGiveTheDefaultsAndAreNeverLost)
         { "blank",                "  \r\n",                                    "velocity", "100", "holds no XML text", true },
         { "cut inside an element", complete.substr (0, complete.find ("Sensitivity")),
                                                                                "velocity", "100", "not well-formed", true },
-        // The reader accepts a document cut inside an end tag: what it read is used.
+        // A document cut anywhere is refused as a whole by the checked reader and kept aside.
         { "cut in an end tag",    complete.substr (0, complete.find ("</mouseSensitivity>") + 5),
-                                                                               "linear",   "150", "cut short", true },
+                                                                               "velocity", "100", "not well-formed", true },
         { "cut in the root's end tag", complete.substr (0, complete.rfind (">")),
-                                                                               "linear",   "150", "cut short", true },
+                                                                               "velocity", "100", "not well-formed", true },
         { "not XML",              "sliderMode = linear\n",                     "velocity", "100", "not well-formed", true },
         { "binary",               std::string ("\x00\xff\xfe\x01garbage", 11), "velocity", "100", "holds no XML text", true },
         { "bad declaration",      "<?xml version=\"1.0\"<Kestrune/>",          "velocity", "100", "not well-formed", true },
@@ -263,8 +263,15 @@ TEST_F (GlobalParamListTest, DamagedFilesGiveTheDefaultsAndAreNeverLost)
                                                                                "velocity", "100", "cannot read \"0x1p4\"", false },
         { "empty elements",       declaration + "<Kestrune><sliderMode/><mouseSensitivity></mouseSensitivity></Kestrune>",
                                                                                "velocity", "100", "cannot read \"\"", false },
+        // Document type declarations are refused: their entities could expand without bound.
         { "external entity",      declaration + "<!DOCTYPE Kestrune [<!ENTITY e SYSTEM \"/etc/hostname\">]><Kestrune><sliderMode>&e;</sliderMode></Kestrune>",
+                                                                               "velocity", "100", "not well-formed", true },
+        { "recursive entities",   declaration + "<!DOCTYPE Kestrune [<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">]><Kestrune><sliderMode>&a;</sliderMode></Kestrune>",
+                                                                               "velocity", "100", "not well-formed", true },
+        { "invalid UTF-8",        declaration + "<Kestrune><sliderMode>line\xc3\x28ar</sliderMode></Kestrune>",
                                                                                "velocity", "100", "cannot read", false },
+        { "deep nesting",         declaration + "<Kestrune>" + std::string (60000, '<') + "</Kestrune>",
+                                                                               "velocity", "100", "not well-formed", true },
     };
 
     for (const auto& c : cases)

@@ -395,3 +395,28 @@ TEST_F (UserPresetFile, DamagedFilesLoadWhatIsValid)
         EXPECT_EQ (readText (dataFile (fileName)), c.content) << c.what;
     }
 }
+
+// Text JUCE's own parser would assert on or recurse through without bound is refused as a whole,
+// like any unparseable file: nothing is loaded from it and it is never overwritten.
+TEST_F (UserPresetFile, HostileTextIsTreatedAsUnparseable)
+{
+    const std::string hostile[] = {
+        "<?xml version=\"1.0\"?><!DOCTYPE Kestrune [<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">]>"
+        "<Kestrune><presets><preset _No_=\"1000\" _Name_=\"&a;\"/></presets></Kestrune>",
+        "<Kestrune><presets>" + std::string (100000, '<') + "</presets></Kestrune>",
+        "<Kestrune><presets><preset _No_=\"1000\" _Name_=\"x\" 9bad=\"1\"/></presets></Kestrune>",
+    };
+
+    for (const auto& text : hostile)
+    {
+        SetUp();
+        SettingsFile::getConfigPath().createDirectory();
+        dataFile (fileName).replaceWithText (text);
+
+        auto m = makeSmallManager();
+        EXPECT_FALSE (m->presets[m->numFactoryPresets].stored);
+        EXPECT_FALSE (saveSlot (*m, 3, "Lost?", 10.0, 20000.0));
+        EXPECT_EQ (readText (dataFile (fileName)), juce::String (text));
+        TearDown();
+    }
+}
