@@ -130,30 +130,9 @@ void LookAndFeelContextMenu::drawPopupMenuItem (Graphics& g, const Rectangle<int
 
     g.setFont (font);
 
-    const auto iconColumn = r.removeFromLeft (jmin (r.getWidth(), (r.getHeight() * 5) / 4));
-    const auto iconArea = iconColumn.reduced (scaled (5.5f)).toFloat();
-
-    if (icon != nullptr)
-    {
-        icon->drawWithin (g, iconArea, RectanglePlacement::centred | RectanglePlacement::onlyReduceInSize, 1.0f);
-    }
-    else if (isTicked)
-    {
-        const auto tick = getTickShape (1.0f);
-        g.fillPath (tick, tick.getTransformToScaleToFit (iconArea, true));
-    }
-
-    if (hasSubMenu)
-    {
-        const auto arrowHeight = 0.6f * getPopupMenuFont().getAscent();
-        const auto x = (float) r.removeFromRight (jmin (r.getWidth(), (int) arrowHeight)).getX();
-        const auto centreY = (float) (r.getY() + r.getHeight() / 2);
-
-        Path arrow;
-        arrow.addTriangle (x, centreY - 0.5f * arrowHeight, x, centreY + 0.5f * arrowHeight,
-                           x + 0.6f * arrowHeight, centreY);
-        g.fillPath (arrow);
-    }
+    const auto tickShape = getTickShape (1.0f);
+    LookHelpers::drawMenuItemIconAndArrow (g, r, scaled (5.5f), icon, isTicked ? &tickShape : nullptr,
+                                           hasSubMenu, 0.6f * getPopupMenuFont().getAscent());
 
     r.removeFromRight (3);
     g.drawFittedText (text, r, Justification::centredLeft, 1);

@@ -60,4 +60,27 @@ void drawTextWithCopy (Graphics& g, const String& text,
     g.drawFittedText (text, textArea, justification, maximumLines, minimumHorizontalScale);
 }
 
+void drawMenuItemIconAndArrow (Graphics& g, Rectangle<int>& r, int iconInset,
+                               const Drawable* icon, const Path* tick, bool hasSubMenu, float arrowHeight)
+{
+    const auto iconColumn = r.removeFromLeft (jmin (r.getWidth(), (r.getHeight() * 5) / 4));
+    const auto iconArea = iconColumn.reduced (iconInset).toFloat();
+
+    if (icon != nullptr)
+        icon->drawWithin (g, iconArea, RectanglePlacement::centred | RectanglePlacement::onlyReduceInSize, 1.0f);
+    else if (tick != nullptr)
+        g.fillPath (*tick, tick->getTransformToScaleToFit (iconArea, true));
+
+    if (hasSubMenu)
+    {
+        const auto x = (float) r.removeFromRight (jmin (r.getWidth(), (int) arrowHeight)).getX();
+        const auto centreY = (float) (r.getY() + r.getHeight() / 2);
+
+        Path arrow;
+        arrow.addTriangle (x, centreY - 0.5f * arrowHeight, x, centreY + 0.5f * arrowHeight,
+                           x + 0.6f * arrowHeight, centreY);
+        g.fillPath (arrow);
+    }
+}
+
 } // namespace LookHelpers

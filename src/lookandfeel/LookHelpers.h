@@ -25,6 +25,13 @@ namespace LookHelpers
     void drawPopupMenuScrollArrow (juce::Graphics& g, int width, int height, bool isScrollUpArrow,
                                    juce::Colour background, juce::Colour text);
 
+    /** Takes a popup-menu item's icon column (5/4 of the row height) off the left of r and draws
+        the icon, or else the tick when one is given, inset by iconInset; then, for a submenu,
+        takes the arrow's width off the right and draws the arrow. */
+    void drawMenuItemIconAndArrow (juce::Graphics& g, juce::Rectangle<int>& r, int iconInset,
+                                   const juce::Drawable* icon, const juce::Path* tick,
+                                   bool hasSubMenu, float arrowHeight);
+
     /** Draws a text fitted into a rectangle twice: a shadow or highlight copy, then the text. */
     void drawTextWithCopy (juce::Graphics& g, const juce::String& text,
                            juce::Colour copyColour, juce::Rectangle<int> copyArea,
