@@ -56,7 +56,7 @@ namespace
         return best * powerOfTen (p);
     }
 
-    // Most points any snap-point specification may produce.
+    // Most points any snap-point definition may produce.
     constexpr size_t maximumSnapPoints = 10000;
 }
 
@@ -552,13 +552,13 @@ void Parameter::markDirty (uint32_t mask)
 }
 
 //==============================================================================
-void Parameter::setSnapPoints (const juce::String& specification)
+void Parameter::setSnapPoints (const juce::String& definition)
 {
     snapPoints.clear();
 
-    if (! specification.startsWithChar (':'))
+    if (! definition.startsWithChar (':'))
     {
-        const auto parts = splitQuoted (specification, ',');
+        const auto parts = splitQuoted (definition, ',');
         bool first = true;
 
         for (const auto& part : parts)
@@ -585,7 +585,7 @@ void Parameter::setSnapPoints (const juce::String& specification)
         return;
     }
 
-    const auto parts = splitQuoted (specification.substring (1), ':');
+    const auto parts = splitQuoted (definition.substring (1), ':');
 
     double low = activeMinimum, high = activeMaximum;
     double v = 0.0;
@@ -621,7 +621,7 @@ void Parameter::setSnapPoints (const juce::String& specification)
 
     // Walks from start to end. A step that is not positive, that cannot advance the position or
     // that would make more than maximumSnapPoints points is refused: the range then gives only its
-    // two ends, so no specification can loop for ever or fill the memory.
+    // two ends, so no definition can loop for ever or fill the memory.
     auto walk = [this] (auto start, auto end, auto increment, auto toPlain)
     {
         using Position = decltype (start);

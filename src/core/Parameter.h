@@ -104,7 +104,7 @@ public:
     virtual void markDirty (uint32_t mask);
 
     // Snap points
-    virtual void setSnapPoints (const juce::String& specification);
+    virtual void setSnapPoints (const juce::String& definition);
     virtual juce::String getSnapPointsText() const;
     virtual void createDefaultSnapPoints();
     virtual bool isLinear() const                   { return true; }

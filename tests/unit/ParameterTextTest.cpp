@@ -13,9 +13,9 @@ namespace
 {
     std::string text (const juce::String& s) { return s.toStdString(); }
 
-    std::string snapPointsOf (Parameter& p, const char* specification)
+    std::string snapPointsOf (Parameter& p, const char* definition)
     {
-        p.setSnapPoints (specification);
+        p.setSnapPoints (definition);
         return text (p.getSnapPointsText());
     }
 }
@@ -343,7 +343,7 @@ TEST (SnapPoints, RangeForm)
     Parameter tenths ("p", "", "", 1, "", 0.0, 10.0, 0.0, 0);
     Parameter whole ("p", "", "", 0, "", 0.0, 10.0, 0.0, 0);
 
-    struct Case { Parameter& parameter; const char* specification; const char* points; };
+    struct Case { Parameter& parameter; const char* definition; const char* points; };
     const Case cases[] = {
         { unit,   ":",          "0,1" },                 // empty ends and step: active range, steps of 1
         { unit,   ":::",        "0,1" },
@@ -358,7 +358,7 @@ TEST (SnapPoints, RangeForm)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (snapPointsOf (c.parameter, c.specification), c.points) << c.specification;
+        EXPECT_EQ (snapPointsOf (c.parameter, c.definition), c.points) << c.definition;
 
     whole.setActiveRange (0, 2.0, 6.0, 4.0);
     EXPECT_EQ (snapPointsOf (whole, ":::2"), "2,4,6");
@@ -390,7 +390,7 @@ TEST (SnapPoints, StepsThatCannotFinishGiveTheEndsOnly)
     DiscreteParameter id ("id", "", "", 0, 100000000, 0, "");
     FrequencyParameter f ("f", "", "Hz", 0, "", 20.0, 20000.0, 1000.0, 0);
 
-    struct Case { Parameter& parameter; const char* specification; const char* points; };
+    struct Case { Parameter& parameter; const char* definition; const char* points; };
     const Case cases[] = {
         { p,  ":::-1",           "0.0,10.0" },   // negative step
         { p,  ":::-2L",          "0.0,10.0" },
@@ -405,8 +405,8 @@ TEST (SnapPoints, StepsThatCannotFinishGiveTheEndsOnly)
 
     for (const auto& c : cases)
     {
-        EXPECT_EQ (snapPointsOf (c.parameter, c.specification), c.points) << c.specification;
-        EXPECT_LE (c.parameter.snapPoints.size(), 10000u) << c.specification;
+        EXPECT_EQ (snapPointsOf (c.parameter, c.definition), c.points) << c.definition;
+        EXPECT_LE (c.parameter.snapPoints.size(), 10000u) << c.definition;
     }
 }
 
