@@ -49,14 +49,14 @@ juce::String SlopeParameter::getTextWithLabelForNormalisedValue (float normalise
         return getTextWithLabel (p);
 
     const double d = percentToDecibels (p);
-    return juce::String::formatted ("%.*f", d <= 100.0 ? 1 : 0, d) + " " + getLabel();
+    return formatDecimals (d <= 100.0 ? 1 : 0, d) + " " + getLabel();
 }
 
 juce::String SlopeParameter::getText (double x) const
 {
     // In dB mode the plain text is the percent value itself, with three decimals.
     if (dbMode)
-        return juce::String::formatted ("%.3f", x);
+        return formatDecimals (3, x);
 
     return Parameter::getText (x);
 }
