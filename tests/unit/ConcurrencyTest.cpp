@@ -118,7 +118,10 @@ TEST (Concurrency, ADyingInstanceNeverKeepsBypassAllOn)
             if (auto* dying = dyingInstance.load())
             {
                 const juce::ScopedLock sl (KestruneAudioProcessor::getLiveProcessorsLock());
-                if (! XovCalderwispAudioProcessor::isGlobalBypassAllActive()
+                // Read again under the lock: the next instance may have been made at the same
+                // address meanwhile, and it is in the live set before its own vote is cast.
+                if (dyingInstance.load() == dying
+                    && ! XovCalderwispAudioProcessor::isGlobalBypassAllActive()
                     && KestruneAudioProcessor::getLiveProcessors().count (dying) != 0)
                     ++countedAfterLeaving;
             }
