@@ -114,6 +114,65 @@ TEST_F (EditorHostTest, CaptureReadsTheWindowsPixels)
     EXPECT_TRUE (this->display().capture (window).isEmpty());
 }
 
+// The input a test sends reaches a window as a real device's would: another client sees the
+// presses at window coordinates, the wheel as buttons 4 and 5, and keys by their codes.
+TEST_F (EditorHostTest, XTestInputReachesTheWindowUnderThePointer)
+{
+    Display* watcher = XOpenDisplay (nullptr);
+    ASSERT_NE (watcher, nullptr);
+    const Window window = XCreateSimpleWindow (watcher, DefaultRootWindow (watcher), 100, 80, 200, 150, 0, 0, 0);
+    XSelectInput (watcher, window, ButtonPressMask | ButtonReleaseMask | KeyPressMask);
+    XMapRaised (watcher, window);
+    XSync (watcher, False);
+    XSetInputFocus (watcher, window, RevertToParent, CurrentTime);
+    XSync (watcher, False);
+
+    auto& x11 = display();
+    const auto geometry = x11.getGeometry (window);
+    ASSERT_EQ (geometry.x, 100);
+    ASSERT_EQ (geometry.y, 80);
+
+    x11.movePointer (geometry.x + 30, geometry.y + 40);
+    x11.button (1, true);
+    x11.button (1, false);
+    x11.movePointer (geometry.x + 150, geometry.y + 20);
+    x11.button (5, true);
+    x11.button (5, false);
+    EXPECT_TRUE (x11.key ("a", true));
+    EXPECT_TRUE (x11.key ("a", false));
+    EXPECT_FALSE (x11.key ("NoSuchKeyName", true));
+
+    XSync (watcher, False);
+    struct Seen { int type; int x; int y; unsigned int detail; };
+    std::vector<Seen> seen;
+    while (XPending (watcher) > 0)
+    {
+        XEvent event;
+        XNextEvent (watcher, &event);
+        if (event.type == ButtonPress || event.type == ButtonRelease)
+            seen.push_back ({ event.type, event.xbutton.x, event.xbutton.y, event.xbutton.button });
+        else if (event.type == KeyPress)
+            seen.push_back ({ event.type, event.xkey.x, event.xkey.y, event.xkey.keycode });
+    }
+
+    const auto keycodeA = (unsigned int) XKeysymToKeycode (watcher, XStringToKeysym ("a"));
+    ASSERT_EQ (seen.size(), 5u);
+    const Seen expected[] = { { ButtonPress, 30, 40, 1 }, { ButtonRelease, 30, 40, 1 },
+                              { ButtonPress, 150, 20, 5 }, { ButtonRelease, 150, 20, 5 },
+                              { KeyPress, 150, 20, keycodeA } };
+    for (size_t i = 0; i < seen.size(); ++i)
+    {
+        EXPECT_EQ (seen[i].type, expected[i].type) << i;
+        EXPECT_EQ (seen[i].x, expected[i].x) << i;
+        EXPECT_EQ (seen[i].y, expected[i].y) << i;
+        EXPECT_EQ (seen[i].detail, expected[i].detail) << i;
+    }
+
+    XDestroyWindow (watcher, window);
+    XCloseDisplay (watcher);
+    x11.sync();
+}
+
 TEST_F (EditorHostTest, EditorSizeAgreesWithTheEditorFlag)
 {
     int width = -1, height = -1;
@@ -142,6 +201,7 @@ TEST_F (EditorHostTest, EditorSizeAgreesWithTheEditorFlag)
 // and leaves nothing on the screen. Without an editor, nothing opens and no window appears.
 TEST_F (EditorHostTest, OpenShowsTheEditorInTheHostWindowAndCloseTakesItOut)
 {
+    const int errorsBefore = display().getErrorCount();
     int width = 0, height = 0;
     const bool hasSize = editor().getEditorSize (width, height);
     const bool opened = editor().open();
@@ -175,6 +235,7 @@ TEST_F (EditorHostTest, OpenShowsTheEditorInTheHostWindowAndCloseTakesItOut)
     editor().close();
     EXPECT_FALSE (instance().isEditorOpen());
     EXPECT_TRUE (newTopLevelWindows().empty());
+    EXPECT_EQ (display().getErrorCount(), errorsBefore) << "the host's window requests failed";
 }
 
 // A host opens and closes the editor many times while its audio thread keeps running: the

@@ -12,10 +12,25 @@
 namespace testsupport
 {
     /** A plug-in instance whose editor a test opens in a real X11 window, driven as a Linux host
-        drives it (the test's thread is the host's UI thread), optionally with audio running on
-        another thread. Every test is skipped without a display. On tear-down the audio stops,
-        the editor closes and the instance goes, in that order, and the plug-in must have left
-        no top-level window behind. */
+        drives it, optionally with audio running on another thread. Every test is skipped
+        without a display. On tear-down the audio stops, the editor closes and the instance
+        goes, in that order; the plug-in must have left no top-level window behind and logged
+        no assertion.
+
+        The test's thread is the host's UI thread: while the editor is open, JUCE runs the
+        plug-in's message loop (its timers, repaints, posted messages, X events) only inside
+        effEditIdle, so wait with editor().run (ms) or editor().runUntil (condition), never
+        with a plain sleep.
+
+            TEST_F (EditorHostTest, ToolbarShowsAtTheTop)
+            {
+                startAudio();
+                ASSERT_TRUE (openEditor());
+                ASSERT_TRUE (editor().runUntil ([&] { return editor().capture().getPixel (5, 5) == 0x202020; }, 2000));
+                editor().click (12, 14);
+                EXPECT_EQ (instance().countEvents (audioMasterBeginEdit), 0);
+            }
+    */
     class EditorHostTest : public PluginTest
     {
     protected:
