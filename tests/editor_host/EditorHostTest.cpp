@@ -1,5 +1,6 @@
 #include "support/host/EditorFixture.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <zlib.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 using testsupport::EditorHostTest;
 
@@ -90,6 +92,18 @@ TEST_F (EditorHostTest, CaptureReadsTheWindowsPixels)
     this->display().sync();
 
     ASSERT_TRUE (this->display().isViewable (window));
+
+    // Only windows that name this process count as its own.
+    const auto all = this->display().listTopLevelWindows();
+    EXPECT_NE (std::find (all.begin(), all.end(), window), all.end());
+    EXPECT_EQ (this->display().getWindowProcess (window), -1);
+    EXPECT_TRUE (newTopLevelWindows().empty());
+    const unsigned long pid = (unsigned long) getpid();
+    XChangeProperty (display, window, XInternAtom (display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                     reinterpret_cast<const unsigned char*> (&pid), 1);
+    this->display().sync();
+    EXPECT_EQ (this->display().getWindowProcess (window), (long) getpid());
+    EXPECT_EQ (newTopLevelWindows(), std::vector<unsigned long> { window });
 
     const auto geometry = this->display().getGeometry (window);
     EXPECT_EQ (geometry.x, 40);

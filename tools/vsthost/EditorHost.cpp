@@ -1,6 +1,7 @@
 #include "EditorHost.h"
 #include "VstHost.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <unistd.h>
 
 namespace vsthost
 {
@@ -117,6 +119,40 @@ std::vector<unsigned long> X11Connection::listChildWindows (unsigned long window
 std::vector<unsigned long> X11Connection::listTopLevelWindows (bool viewableOnly) const
 {
     return listChildWindows (getRootWindow(), viewableOnly);
+}
+
+std::vector<unsigned long> X11Connection::listTopLevelWindowsOfProcess (long pid) const
+{
+    std::vector<unsigned long> result;
+    for (auto window : listTopLevelWindows (true))
+        if (getWindowProcess (window) == pid)
+            result.push_back (window);
+    return result;
+}
+
+long X11Connection::getWindowProcess (unsigned long window) const
+{
+    if (display == nullptr || window == 0)
+        return -1;
+
+    const Atom property = XInternAtom (display, "_NET_WM_PID", True);
+    if (property == 0)
+        return -1;
+
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    long pid = -1;
+
+    if (XGetWindowProperty (display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &remaining, &data) == Success
+        && data != nullptr && format == 32 && count == 1)
+        pid = (long) *reinterpret_cast<unsigned long*> (data);
+
+    if (data != nullptr)
+        XFree (data);
+
+    return pid;
 }
 
 bool X11Connection::isViewable (unsigned long window) const
@@ -271,6 +307,9 @@ bool EditorHost::open (int x, int y)
         return false;
 
     XStoreName (display, created, "Kestrune Test Host");
+    const unsigned long pid = (unsigned long) getpid();
+    XChangeProperty (display, created, XInternAtom (display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                     reinterpret_cast<const unsigned char*> (&pid), 1);
     XSelectInput (display, created, StructureNotifyMask);
     XMapRaised (display, created);
     x11.sync();

@@ -38,6 +38,13 @@ public:
     /** The root's children; by default only the mapped (viewable) ones, which is what a user sees. */
     std::vector<unsigned long> listTopLevelWindows (bool viewableOnly = true) const;
     std::vector<unsigned long> listChildWindows (unsigned long window, bool viewableOnly = true) const;
+
+    /** The viewable top-level windows a process made (by their _NET_WM_PID, which JUCE and
+        this host set): other programs on the same display do not count. */
+    std::vector<unsigned long> listTopLevelWindowsOfProcess (long pid) const;
+
+    /** The window's _NET_WM_PID, -1 when it has none. */
+    long getWindowProcess (unsigned long window) const;
     bool isViewable (unsigned long window) const;
 
     struct Geometry { int x = 0, y = 0, width = 0, height = 0; };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace testsupport
 {
@@ -18,7 +19,7 @@ namespace testsupport
         x11 = std::make_unique<vsthost::X11Connection>();
         ASSERT_TRUE (x11->isOpen()) << "cannot open display " << name;
         ASSERT_TRUE (x11->hasXTest()) << "the display has no XTest extension";
-        topLevelAtStart = x11->listTopLevelWindows();
+        topLevelAtStart = x11->listTopLevelWindowsOfProcess ((long) getpid());
     }
 
     void EditorHostTest::TearDown()
@@ -83,7 +84,7 @@ namespace testsupport
     std::vector<unsigned long> EditorHostTest::newTopLevelWindows() const
     {
         std::vector<unsigned long> added;
-        for (auto window : x11->listTopLevelWindows())
+        for (auto window : x11->listTopLevelWindowsOfProcess ((long) getpid()))
             if (std::find (topLevelAtStart.begin(), topLevelAtStart.end(), window) == topLevelAtStart.end())
                 added.push_back (window);
         return added;

@@ -56,7 +56,8 @@ namespace testsupport
 
         vsthost::X11Connection& display()       { return *x11; }
 
-        /** Viewable top-level windows that were not there when the test started. */
+        /** Viewable top-level windows of this process that were not there when the test started
+            (other programs on the display do not count). */
         std::vector<unsigned long> newTopLevelWindows() const;
 
         bool hasEditorFlag();
