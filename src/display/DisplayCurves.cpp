@@ -23,9 +23,14 @@ float DisplayCurves::upperFrequency (double sampleRate) noexcept
 
 DisplayCurves::FilterCurveDescription DisplayCurves::FilterCurveDescription::fromVar (const juce::var& reply)
 {
-    const auto number = [&reply] (int i)
+    const auto* array = reply.getArray();
+
+    const auto number = [array] (int i)
     {
-        const auto& v = reply[i];
+        if (array == nullptr || i >= array->size())
+            return 0.0;
+
+        const auto& v = array->getReference (i);
         return v.isDouble() || v.isInt() || v.isInt64() || v.isBool() ? static_cast<double> (v) : 0.0;
     };
 
