@@ -403,8 +403,8 @@ bool AnalyserCurve::takeSpectrum (const juce::var& reply)
 
     for (int i = 0; i < array->size(); ++i)
     {
-        const auto& v = array->getReference (i);
-        replyValues[(size_t) i] = v.isDouble() || v.isInt() || v.isInt64() ? static_cast<double> (v) : 0.0;
+        // A void or non-numeric element reads as 0.
+        replyValues[(size_t) i] = static_cast<double> (array->getReference (i));
     }
 
     takeSpectrum (replyValues.data(), replyValues.size());
