@@ -126,7 +126,7 @@ KestruneEditor::KestruneEditor (KestruneAudioProcessor& p)
             stateController->setConfigValue ("ui_scale", "scale", "1.0");
     }
 
-    LookAndFeel::setDefaultLookAndFeel (&overlayLook);
+    ScalableLookAndFeel::makeDefaultLook (&overlayLook);
 
     tooltipWindow.setLookAndFeel (&toolbarLook);
     tooltipWindow.setOpaque (false);
@@ -249,7 +249,7 @@ void KestruneEditor::handDefaultLookToAnotherEditor()
             }
     }
 
-    LookAndFeel::setDefaultLookAndFeel (successor);
+    ScalableLookAndFeel::makeDefaultLook (successor);
 }
 
 void KestruneEditor::buildPresetBoxItems()
