@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/AsyncUrl.h"
 #include "lookandfeel/BetterSlider.h"
 #include "lookandfeel/LookAndFeelContextMenu.h"
 #include "lookandfeel/LookAndFeelOverlay.h"
@@ -35,6 +36,7 @@ class KestruneEditor  : public juce::AudioProcessorEditor,
                         public juce::ChangeListener,
                         public juce::KeyListener,
                         public juce::ActionListener,
+                        public AsyncUrl::Listener,
                         public PresetMenuHandler
 {
 public:
@@ -108,8 +110,24 @@ public:
         when its text is clicked, timeoutMs 0 keeps it until it is closed. */
     void showInfoBanner (const juce::String& text, juce::Colour colour, const juce::String& action, int timeoutMs);
 
-    /** Starts one update check unless one is running. */
+    /** Starts one update check unless one is running: a GET of the update endpoint with the
+        product title as "p". */
     void startUpdateCheck();
+
+    /** The update endpoint's reply (fetch thread, under the message-thread lock). An unknown
+        product clears `updateAvailable`; a version is stored in [last_update_check] version and
+        time and compared; any other reply counts as a failure. */
+    void urlTextReceived (AsyncUrl*, const juce::String& text) override;
+
+    /** A failed check: only an open update status view shows it. */
+    void urlFailed (AsyncUrl*, const juce::String& status) override;
+
+    /** Recomputes `updateAvailable` and `latestVersionText` from [last_update_check] version. */
+    void compareVersions();
+
+    /** The update check's overlay and banner actions ("infoOverlay_checkForUpdate",
+        "updateNotificationBanner_download"); false for any other text. */
+    bool handleUpdateAction (const juce::String& message);
 
     //==============================================================================
     /** The toolbar's rectangles for an editor width, a UI scale and the two insets; every design
@@ -180,6 +198,7 @@ public:
     int toolbarRightInset = 0;
 
     std::unique_ptr<TimerThread> timerThread;
+    AsyncUrl updateFetcher;
 
     int baseWidth = 400;
     int baseHeight = 300;
@@ -215,6 +234,7 @@ private:
     void closeInfoBanner();
     void closeHelpOverlay();
     void handDefaultLookToAnotherEditor();
+    void showUpdateStatus (const juce::String& error);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestruneEditor)
 };

@@ -2,6 +2,7 @@
 #include "editor/MakerAddresses.h"
 
 #include <climits>
+#include <cstdint>
 
 juce::URL UpdateCheck::endpointFor (const juce::String& productTitle)
 {
@@ -63,6 +64,27 @@ int UpdateCheck::leadingInteger (const juce::String& text)
     if (negative)
         value = -value;
     return (int) juce::jlimit ((long long) INT_MIN, (long long) INT_MAX, value);
+}
+
+int64_t UpdateCheck::leadingMillis (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    while (*p == ' ' || *p == '\t')
+        ++p;
+
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = (*p++ == '-');
+
+    int64_t value = 0;
+    while (*p >= '0' && *p <= '9')
+    {
+        const int digit = (int) (*p++ - '0');
+        if (value > (INT64_MAX - digit) / 10)
+            return negative ? INT64_MIN : INT64_MAX;
+        value = value * 10 + digit;
+    }
+    return negative ? -value : value;
 }
 
 UpdateCheck::Comparison UpdateCheck::compareVersions (const juce::String& stored, const juce::String& running)

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
+
 /** The pieces of the update check that need no editor: the request address, reading the
     endpoint's reply, and comparing a stored version with the running one. */
 namespace UpdateCheck
@@ -47,4 +49,27 @@ namespace UpdateCheck
     /** The leading integer of a text as C's atoi reads it (blanks, an optional sign, digits),
         saturated at the int range instead of overflowing. No digits give 0. */
     int leadingInteger (const juce::String& text);
+
+    /** A stored millisecond time: its leading integer as 64 bits, saturated instead of
+        overflowing; empty or no digits give 0. */
+    int64_t leadingMillis (const juce::String& text);
+
+    /** One day in milliseconds: update banners are at least this far apart. */
+    inline constexpr int64_t bannerIntervalMs = 86400000;
+
+    /** Whether a banner last shown at lastPopupMs may be shown again at nowMs. */
+    inline bool bannerIsDue (int64_t lastPopupMs, int64_t nowMs)
+    {
+        // Compared without forming lastPopupMs + interval, which a hand-edited time could overflow.
+        return lastPopupMs < nowMs - bannerIntervalMs;
+    }
 }
+
+/** Something open in the editor that shows the state of the update check (the settings window):
+    after every reply or failure the editor hands it the error text, empty after a reply. */
+class UpdateStatusView
+{
+public:
+    virtual ~UpdateStatusView() = default;
+    virtual void updateStatusText (const juce::String& error) = 0;
+};
