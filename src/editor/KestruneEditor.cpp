@@ -129,7 +129,7 @@ KestruneEditor::KestruneEditor (KestruneAudioProcessor& p)
             stateController->setConfigValue ("ui_scale", "scale", "1.0");
     }
 
-    LookAndFeel::setDefaultLookAndFeel (&overlayLook);
+    ScalableLookAndFeel::makeDefaultLook (&overlayLook);
 
     tooltipWindow.setLookAndFeel (&toolbarLook);
     tooltipWindow.setOpaque (false);
@@ -256,7 +256,7 @@ void KestruneEditor::handDefaultLookToAnotherEditor()
             }
     }
 
-    LookAndFeel::setDefaultLookAndFeel (successor);
+    ScalableLookAndFeel::makeDefaultLook (successor);
 }
 
 void KestruneEditor::buildPresetBoxItems()
