@@ -1,4 +1,7 @@
+#include "gui/GuiTestSupport.h"
+
 #include "core/GlobalParamList.h"
+#include "core/ProductSettingsStore.h"
 #include "core/StateController.h"
 #include "editor/KestruneEditor.h"
 #include "editor/MakerAddresses.h"
@@ -7,6 +10,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/OnScreen.h"
 #include "support/ProductHarness.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -38,14 +42,24 @@ namespace
         juce::StringArray errors;
     };
 
-    class UpdateCheckEditor : public ::testing::Test
+    /** An editor on a real product instance with a fresh data folder, the update endpoint on a
+        local server, a fake platform; the editor's frames are driven by hand. (Editors reach for
+        the display when one is there, so these run with the window tests.) */
+    class UpdateCheckEditorOnScreen : public guitest::DisplayTest
     {
     protected:
         void SetUp() override
         {
+            DisplayTest::SetUp();
+            if (IsSkipped())
+                return;
+
+            folder = juce::File (testsupport::useFreshDataFolder());
+            ProductSettingsStore::getProcessStore().releaseCache();
+            product = std::make_unique<testsupport::Product>();
             PlatformLayer::setForTesting (&platform);
             MakerAddresses::setUpdateEndpointForTesting (juce::String (server.address ("/api/version.php")));
-            editor = std::make_unique<KestruneEditor> (*product);
+            editor = std::make_unique<KestruneEditor> (**product);
 
             // Frames are driven by hand.
             editor->timerThread->stopThread (5000);
@@ -55,11 +69,18 @@ namespace
         void TearDown() override
         {
             editor.reset();
+            product.reset();
             MakerAddresses::setUpdateEndpointForTesting ({});
             PlatformLayer::setForTesting (nullptr);
+            if (! IsSkipped())
+            {
+                ProductSettingsStore::getProcessStore().releaseCache();
+                folder.deleteRecursively();
+            }
+            DisplayTest::TearDown();
         }
 
-        StateController& settings()   { return product->getStateController(); }
+        StateController& settings()   { return (*product)->getStateController(); }
 
         juce::String setting (const char* section, const char* key)
         {
@@ -70,7 +91,7 @@ namespace
 
         void setGlobal (int index, double value)
         {
-            product->getGlobalParams().getParameter (index).setValue (true, value);
+            (*product)->getGlobalParams().getParameter (index).setValue (true, value);
         }
 
         /** Shows the status view as the open dialog's overlay. */
@@ -88,13 +109,14 @@ namespace
 
         FakePlatform platform;
         LocalHttpServer server;
-        testsupport::Product product;
+        juce::File folder;
+        std::unique_ptr<testsupport::Product> product;
         StatusView statusView;
         std::unique_ptr<KestruneEditor> editor;
     };
 }
 
-TEST_F (UpdateCheckEditor, Replies)
+TEST_F (UpdateCheckEditorOnScreen, Replies)
 {
     struct Case
     {
@@ -148,7 +170,7 @@ TEST_F (UpdateCheckEditor, Replies)
     EXPECT_EQ (server.requestLines().size(), std::size (cases) - 1);   // the closed connection sent none
 }
 
-TEST_F (UpdateCheckEditor, AClosedPortChangesNothing)
+TEST_F (UpdateCheckEditorOnScreen, AClosedPortChangesNothing)
 {
     int closedPort = 0;
     {
@@ -168,7 +190,7 @@ TEST_F (UpdateCheckEditor, AClosedPortChangesNothing)
     EXPECT_EQ (editor->updateFetcher.statusCode.load(), 0);
 }
 
-TEST_F (UpdateCheckEditor, TwoStartsInARowMakeOneRequest)
+TEST_F (UpdateCheckEditorOnScreen, TwoStartsInARowMakeOneRequest)
 {
     server.addReply (Reply::text (200, "1.0.2"));
     server.addReply (Reply::text (200, "1.0.3"));
@@ -182,7 +204,7 @@ TEST_F (UpdateCheckEditor, TwoStartsInARowMakeOneRequest)
     EXPECT_EQ (setting ("last_update_check", "version"), "1.0.2");
 }
 
-TEST_F (UpdateCheckEditor, TheCheckAction)
+TEST_F (UpdateCheckEditorOnScreen, TheCheckAction)
 {
     server.addReply (Reply::text (200, "1.0.2"));
     editor->actionListenerCallback ("infoOverlay_checkForUpdate");
@@ -200,7 +222,7 @@ TEST_F (UpdateCheckEditor, TheCheckAction)
     EXPECT_EQ (platform.opened.size(), 1);
 }
 
-TEST_F (UpdateCheckEditor, ClosingTheEditorDuringAHungRequest)
+TEST_F (UpdateCheckEditorOnScreen, ClosingTheEditorDuringAHungRequest)
 {
     server.addReply (Reply::hang());
     openStatusView();
@@ -215,7 +237,7 @@ TEST_F (UpdateCheckEditor, ClosingTheEditorDuringAHungRequest)
     EXPECT_TRUE (statusView.errors.isEmpty());
 }
 
-TEST_F (UpdateCheckEditor, TheCheckStartsAtTickThirtyOnlyWhenSwitchedOn)
+TEST_F (UpdateCheckEditorOnScreen, TheCheckStartsAtTickThirtyOnlyWhenSwitchedOn)
 {
     server.addReply (Reply::text (200, "1.0.2"));
 
@@ -223,7 +245,7 @@ TEST_F (UpdateCheckEditor, TheCheckStartsAtTickThirtyOnlyWhenSwitchedOn)
     {
         SCOPED_TRACE (on ? "on" : "off");
         editor.reset();
-        editor = std::make_unique<KestruneEditor> (*product);
+        editor = std::make_unique<KestruneEditor> (**product);
         editor->timerThread->stopThread (5000);
         setGlobal (GlobalParamList::checkForUpdateIndex, on ? 1.0 : 0.0);
 
@@ -244,7 +266,7 @@ TEST_F (UpdateCheckEditor, TheCheckStartsAtTickThirtyOnlyWhenSwitchedOn)
     }
 }
 
-TEST_F (UpdateCheckEditor, TheDailyBanner)
+TEST_F (UpdateCheckEditorOnScreen, TheDailyBanner)
 {
     setGlobal (GlobalParamList::checkForUpdateIndex, 0.0);
     setGlobal (GlobalParamList::showUpdateNotificationsIndex, 1.0);
@@ -270,7 +292,7 @@ TEST_F (UpdateCheckEditor, TheDailyBanner)
     EXPECT_EQ (setting ("last_update_check", "last_popup_time"), juce::String (platform.now));
 }
 
-TEST_F (UpdateCheckEditor, NoBannerWhileHelpIsOpenOrTheStoredTimeIsHostile)
+TEST_F (UpdateCheckEditorOnScreen, NoBannerWhileHelpIsOpenOrTheStoredTimeIsHostile)
 {
     setGlobal (GlobalParamList::checkForUpdateIndex, 0.0);
     setGlobal (GlobalParamList::showUpdateNotificationsIndex, 1.0);
@@ -298,12 +320,12 @@ TEST_F (UpdateCheckEditor, NoBannerWhileHelpIsOpenOrTheStoredTimeIsHostile)
     }
 }
 
-TEST_F (UpdateCheckEditor, AVersionChangeOfTheProductResetsTheLastCheck)
+TEST_F (UpdateCheckEditorOnScreen, AVersionChangeOfTheProductResetsTheLastCheck)
 {
     settings().setConfigValue ("current_version", "version", "1.0.0");
     settings().setConfigValue ("last_update_check", "version", "1.0.2");
     editor.reset();
-    editor = std::make_unique<KestruneEditor> (*product);
+    editor = std::make_unique<KestruneEditor> (**product);
 
     EXPECT_EQ (setting ("current_version", "version"), "1.0.1");
     EXPECT_EQ (setting ("last_update_check", "version"), "1.0.1");
@@ -314,7 +336,7 @@ TEST_F (UpdateCheckEditor, AVersionChangeOfTheProductResetsTheLastCheck)
     // The same version keeps an older answer as it is.
     settings().setConfigValue ("last_update_check", "version", "1.0.2");
     editor.reset();
-    editor = std::make_unique<KestruneEditor> (*product);
+    editor = std::make_unique<KestruneEditor> (**product);
     EXPECT_EQ (setting ("last_update_check", "version"), "1.0.2");
     editor->compareVersions();
     EXPECT_TRUE (editor->updateAvailable);
