@@ -70,7 +70,12 @@ void EditInstanceNameOverlay::buttonClicked (juce::Button* button)
 
 void EditInstanceNameOverlay::rename()
 {
-    processor->setInstanceName (nameEditor.getText().trim(), false);
+    // A field of blanks is enabled (no instance bears that text) but names nothing: an instance
+    // without a name could not be told apart, so it keeps the one it has.
+    const auto name = nameEditor.getText().trim();
+    if (name.isNotEmpty())
+        processor->setInstanceName (name, false);
+
     sendActionMessage ("editInstanceNamerOverlay_rename");
     sendChangeMessage();
 }
