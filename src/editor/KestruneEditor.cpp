@@ -359,15 +359,10 @@ void KestruneEditor::closeHelpOverlay()
     tooltipWindow.setEnabled (true);
 }
 
-void KestruneEditor::actionListenerCallback (const String& message)
-{
-    handleUpdateAction (message);
-}
 void KestruneEditor::showContextMenu (const MouseEvent&, PopupMenu&) {}
 void KestruneEditor::handleMenuResult (int) {}
 void KestruneEditor::buttonClicked (Button*) {}
 void KestruneEditor::registerHelpItems() {}
-void KestruneEditor::showInfoBanner (const String&, Colour, const String&, int) {}
 
 bool KestruneEditor::keyPressed (const KeyPress&, Component*)
 {
@@ -454,7 +449,7 @@ void KestruneEditor::setScale (float newScale)
     setSize (scaledSize ((float) baseWidth, scale), scaledSize ((float) baseHeight, scale) + toolbarHeight);
     stateController->setConfigValue ("ui_scale", "scale", String::formatted ("%.*f", 2, (double) scale));
 
-    // Open overlays and the dialog window follow the scale once their classes are in.
+    applyScaleToOverlays();
     repaint();
 }
 

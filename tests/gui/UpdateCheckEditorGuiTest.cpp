@@ -3,6 +3,7 @@
 #include "core/GlobalParamList.h"
 #include "core/ProductSettingsStore.h"
 #include "core/StateController.h"
+#include "editor/InfoBanner.h"
 #include "editor/KestruneEditor.h"
 #include "editor/MakerAddresses.h"
 #include "editor/PlatformLayer.h"
@@ -287,9 +288,30 @@ TEST_F (UpdateCheckEditorOnScreen, TheDailyBanner)
     for (int tick = 101; tick <= 299; ++tick)
         editor->timerTick();
     EXPECT_TRUE (editor->updateAvailable);
+    EXPECT_EQ (editor->infoBanner, nullptr);
     editor->timerTick();
     EXPECT_FALSE (editor->updateAvailable);
     EXPECT_EQ (setting ("last_update_check", "last_popup_time"), juce::String (platform.now));
+
+    auto* banner = dynamic_cast<InfoBanner*> (editor->infoBanner.get());
+    ASSERT_NE (banner, nullptr);
+    EXPECT_EQ (banner->getText(), "Version 1.0.2 now available! Click here to open the product page.");
+    EXPECT_EQ (banner->getAction(), "updateNotificationBanner_download");
+    EXPECT_EQ (banner->getColour(), juce::Colour (0xff9acd32));
+    EXPECT_FALSE (banner->isTimeoutRunning());
+    EXPECT_EQ (banner->getBounds(), juce::Rectangle<int> (0, 0, editor->getWidth(), editor->getToolbarHeight()));
+
+    // A click on its text opens the product page; the banner stays.
+    banner->mouseUp (guitest::makeMouseDown (*banner, {}));
+    testsupport::dispatchPendingMessages();
+    EXPECT_EQ (platform.opened, juce::StringArray { "https://kestrune.example/xov-calderwisp/" });
+    EXPECT_EQ (editor->infoBanner.get(), banner);
+
+    // Shown once per detection: the next banner tick shows nothing new.
+    editor->changeListenerCallback (banner);
+    for (int tick = 301; tick <= 500; ++tick)
+        editor->timerTick();
+    EXPECT_EQ (editor->infoBanner, nullptr);
 }
 
 TEST_F (UpdateCheckEditorOnScreen, NoBannerWhileHelpIsOpenOrTheStoredTimeIsHostile)
@@ -315,8 +337,11 @@ TEST_F (UpdateCheckEditorOnScreen, NoBannerWhileHelpIsOpenOrTheStoredTimeIsHosti
         for (int tick = 0; tick < 200; ++tick)
             editor->timerTick();
         EXPECT_EQ (! editor->updateAvailable, c.shown);
+        EXPECT_EQ (editor->infoBanner != nullptr, c.shown);
         EXPECT_EQ (setting ("last_update_check", "last_popup_time"), c.shown ? juce::String (platform.now) : c.stored);
         editor->helpOverlay.reset();
+        if (editor->infoBanner != nullptr)
+            editor->changeListenerCallback (dynamic_cast<InfoBanner*> (editor->infoBanner.get()));
     }
 }
 
