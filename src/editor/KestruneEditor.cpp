@@ -3,6 +3,7 @@
 #include "core/KestruneAudioProcessor.h"
 #include "core/StateController.h"
 #include "editor/PlatformLayer.h"
+#include "editor/UpdateCheck.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -116,6 +117,8 @@ KestruneEditor::KestruneEditor (KestruneAudioProcessor& p)
     baseWidth = 400;
     baseHeight = 300;
 
+    updateFetcher.addListener (this);
+
     toolbarHeight = scaledSize (28.0f, scale);
 
     {
@@ -220,6 +223,10 @@ KestruneEditor::~KestruneEditor()
     }
 
     PopupMenu::dismissAllActiveMenus();
+
+    // Cancelled before it is stopped, so a hung request ends by itself and tells nobody.
+    if (updateFetcher.isThreadRunning())
+        updateFetcher.stop (2000);
 
     dialogWindow.reset();
     dialogOverlay = nullptr;
@@ -352,13 +359,10 @@ void KestruneEditor::closeHelpOverlay()
     tooltipWindow.setEnabled (true);
 }
 
-void KestruneEditor::actionListenerCallback (const String&) {}
 void KestruneEditor::showContextMenu (const MouseEvent&, PopupMenu&) {}
 void KestruneEditor::handleMenuResult (int) {}
 void KestruneEditor::buttonClicked (Button*) {}
 void KestruneEditor::registerHelpItems() {}
-void KestruneEditor::showInfoBanner (const String&, Colour, const String&, int) {}
-void KestruneEditor::startUpdateCheck() {}
 
 bool KestruneEditor::keyPressed (const KeyPress&, Component*)
 {
@@ -445,6 +449,7 @@ void KestruneEditor::setScale (float newScale)
     setSize (scaledSize ((float) baseWidth, scale), scaledSize ((float) baseHeight, scale) + toolbarHeight);
     stateController->setConfigValue ("ui_scale", "scale", String::formatted ("%.*f", 2, (double) scale));
 
+    applyScaleToOverlays();
     repaint();
 }
 
@@ -597,10 +602,10 @@ void KestruneEditor::timerTick()
     {
         String stored;
         stateController->getConfigValue ("last_update_check", "last_popup_time", {}, stored);
-        const int64_t lastPopup = std::atoll (stored.toRawUTF8());
+        const int64_t lastPopup = UpdateCheck::leadingMillis (stored);
         const int64_t now = PlatformLayer::get().currentTimeMillis();
 
-        if (lastPopup + 86400000 < now)
+        if (UpdateCheck::bannerIsDue (lastPopup, now))
         {
             stateController->setConfigValue ("last_update_check", "last_popup_time", String (now));
             showInfoBanner ("Version " + latestVersionText + " now available! Click here to open the product page.",

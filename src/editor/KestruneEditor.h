@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/AsyncUrl.h"
+#include "editor/XOVDialog.h"
 #include "lookandfeel/BetterSlider.h"
 #include "lookandfeel/LookAndFeelContextMenu.h"
 #include "lookandfeel/LookAndFeelOverlay.h"
@@ -18,6 +20,7 @@
 
 class KestruneAudioProcessor;
 class StateController;
+class WindowOverlay;
 
 /** The family's base editor: the toolbar at the top of the plug-in window (undo and redo, the
     preset box with previous and next, A/B states and copies, help, settings, product page), its
@@ -35,7 +38,9 @@ class KestruneEditor  : public juce::AudioProcessorEditor,
                         public juce::ChangeListener,
                         public juce::KeyListener,
                         public juce::ActionListener,
-                        public PresetMenuHandler
+                        public AsyncUrl::Listener,
+                        public PresetMenuHandler,
+                        public XOVDialog::Listener
 {
 public:
     class TimerThread;
@@ -72,8 +77,23 @@ public:
         closes the open dialog window. */
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
-    /** An overlay's confirmed decision ("<identifier>_<action>"). */
+    /** An overlay's confirmed decision ("<identifier>_<action>"), matched as a whole against the
+        editor's fixed table; anything else is ignored. The sending overlay is still open. */
     void actionListenerCallback (const juce::String& message) override;
+
+    /** Shows an overlay in a new modal dialog window titled with the overlay's title, at the
+        editor's scale; an open dialog is deleted first (its overlay goes without an action).
+        The window owns the overlay; the editor receives the overlay's messages and the close
+        button. */
+    void showOverlayInDialog (WindowOverlay* overlay);
+
+    /** The dialog's close button: the window goes, its overlay without an action. */
+    void dialogClosed (XOVDialog* dialog) override;
+
+    /** Creates a user preset of that name from the current state in the first free user slot
+        and tells the host; -1 when every user slot is in use or the name is empty. What the
+        "create preset" dialog confirms, and what a pasted state with a preset name does. */
+    int createUserPreset (const juce::String& name);
 
     /** Appends the editor's own entries to the menu and shows it. */
     virtual void showContextMenu (const juce::MouseEvent& event, juce::PopupMenu& menu);
@@ -108,8 +128,24 @@ public:
         when its text is clicked, timeoutMs 0 keeps it until it is closed. */
     void showInfoBanner (const juce::String& text, juce::Colour colour, const juce::String& action, int timeoutMs);
 
-    /** Starts one update check unless one is running. */
+    /** Starts one update check unless one is running: a GET of the update endpoint with the
+        product title as "p". */
     void startUpdateCheck();
+
+    /** The update endpoint's reply (fetch thread, under the message-thread lock). An unknown
+        product clears `updateAvailable`; a version is stored in [last_update_check] version and
+        time and compared; any other reply counts as a failure. */
+    void urlTextReceived (AsyncUrl*, const juce::String& text) override;
+
+    /** A failed check: only an open update status view shows it. */
+    void urlFailed (AsyncUrl*, const juce::String& status) override;
+
+    /** Recomputes `updateAvailable` and `latestVersionText` from [last_update_check] version. */
+    void compareVersions();
+
+    /** The update check's overlay and banner actions ("infoOverlay_checkForUpdate",
+        "updateNotificationBanner_download"); false for any other text. */
+    bool handleUpdateAction (const juce::String& message);
 
     //==============================================================================
     /** The toolbar's rectangles for an editor width, a UI scale and the two insets; every design
@@ -180,6 +216,7 @@ public:
     int toolbarRightInset = 0;
 
     std::unique_ptr<TimerThread> timerThread;
+    AsyncUrl updateFetcher;
 
     int baseWidth = 400;
     int baseHeight = 300;
@@ -211,10 +248,14 @@ public:
 
 private:
     void buildPresetBoxItems();
+    void applyScaleToOverlays();
+    WindowOverlay* getOpenDialogOverlay() const noexcept;
+    void runHostCalls (bool syncParameters, bool flushChanges);
     void updateToolbarState();
     void closeInfoBanner();
     void closeHelpOverlay();
     void handDefaultLookToAnotherEditor();
+    void showUpdateStatus (const juce::String& error);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestruneEditor)
 };
