@@ -671,3 +671,94 @@ TEST_F (KestruneEditorOnScreen, MakerSettingsWrittenElsewhereReachTheOpenEditorA
 
     editor.registeredSliders.clear();
 }
+
+// A knob of the editor dragged with mouse events through its window, as the windowing system
+// delivers them: the host sees begin, the value changes and end, with the undo gesture inside.
+TEST_F (KestruneEditorOnScreen, AKnobDraggedThroughTheWindowIsOneHostGestureAndOneUndoStep)
+{
+    auto& processor = addProcessor();
+    auto& editor = open (processor);
+    const int index = XovCalderwispAudioProcessor::mixIndex;
+    auto& controller = processor.getStateController();
+    auto& parameter = processor.getParameterAt (index);
+    const auto before = parameter.getNormalisedValue();
+
+    BetterSlider knob;
+    knob.setSliderStyle (juce::Slider::LinearHorizontal);
+    knob.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    knob.attachToParameter (&parameter, index);
+    knob.setValue (before, juce::dontSendNotification);
+    knob.addListener (&editor);
+    editor.addAndMakeVisible (knob);
+    knob.setBounds (50, 100, 300, 40);
+    editor.registeredSliders.add (&knob);
+    editor.setSliderMode (1, 100, 0);   // linear dragging: the value follows the pointer
+
+    editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor.setVisible (true);
+    auto* peer = editor.getPeer();
+    ASSERT_NE (peer, nullptr);
+    for (int i = 0; i < 4; ++i)
+        editor.timerTick();
+
+    HostRecorder host (controller, index);
+    processor.addListener (&host);
+
+    const auto send = [&] (float x, juce::ModifierKeys mods)
+    {
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, { x, 120.0f }, mods,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+    };
+    const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    send (200.0f, {});
+    send (200.0f, left);
+    for (float x = 205.0f; x >= 100.0f; x -= 15.0f)
+        send (x, left);
+    send (100.0f, {});
+    processor.removeListener (&host);
+
+    ASSERT_GE (host.events.size(), 3);
+    EXPECT_EQ (host.events[0], "begin");
+    EXPECT_EQ (host.events[host.events.size() - 1], "end");
+    for (int i = 1; i < host.events.size() - 1; ++i)
+        EXPECT_EQ (host.events[i], "automate") << i;
+    EXPECT_LT (parameter.getNormalisedValue(), before - 0.02f);
+    EXPECT_FALSE (controller.isTouched (index));
+
+    // One undo step for the whole drag.
+    controller.undo();
+    EXPECT_FLOAT_EQ (parameter.getNormalisedValue(), before);
+    EXPECT_FALSE (controller.undoHistory.canUndo());
+
+    editor.removeFromDesktop();
+    editor.removeChildComponent (&knob);
+    editor.registeredSliders.clear();
+}
+
+TEST_F (KestruneEditorOnScreen, TickSendsThePendingRequestsToARemotePeerInOneMessage)
+{
+    struct Peer : public RemoteDataChannel
+    {
+        bool send (int tag, const juce::var& payload) override   { sent.push_back ({ tag, payload }); return true; }
+        bool receive (int&, juce::var&) override                 { return false; }
+        std::vector<std::pair<int, juce::var>> sent;
+    } peer;
+
+    auto& processor = addProcessor();
+    auto& editor = open (processor);
+    processor.setReplyChannel (&peer);
+
+    editor.timerTick();
+    EXPECT_TRUE (peer.sent.empty());
+
+    processor.requestData (4);
+    processor.requestData (1);
+    processor.requestData (99);
+    editor.timerTick();
+    processor.setReplyChannel (nullptr);
+
+    ASSERT_EQ (peer.sent.size(), 1u);
+    EXPECT_EQ (peer.sent[0].first, 0x72657130);   // 'req0'
+    EXPECT_EQ (juce::JSON::toString (peer.sent[0].second, true), "[1, 4]");
+}
