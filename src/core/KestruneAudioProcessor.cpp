@@ -67,12 +67,19 @@ juce::CriticalSection& KestruneAudioProcessor::getLiveProcessorsLock() noexcept 
 Parameter& KestruneAudioProcessor::getPlaceholderParameter() noexcept                    { return placeholderParameter; }
 
 //==============================================================================
-KestruneAudioProcessor::KestruneAudioProcessor (std::unique_ptr<ParamManager> parameters, const BusesProperties& buses)
+KestruneAudioProcessor::KestruneAudioProcessor (std::unique_ptr<ParamManager> parameters, const BusesProperties& buses,
+                                                const juce::String& title)
     : juce::AudioProcessor (buses),
       DataInterface (getCallbackLock(), numDataIds),
-      stateController (std::move (parameters), "XOV Calderwisp"),
-      paramElement (std::make_unique<juce::XmlElement> ("param"))
+      stateController (std::move (parameters), title),
+      paramElement (std::make_unique<juce::XmlElement> ("param")),
+      productTitle (title)
 {
+    // JUCE's VST 2 wrapper frees its channel table when the host suspends the instance, yet
+    // still processes a call that comes then; it gives silence only while the processor says it
+    // is suspended. So the processor is suspended whenever it is not prepared.
+    suspendProcessing (true);
+
     auto& params = getParams();
 
     for (int i = 0; i < params.size(); ++i)
@@ -147,7 +154,7 @@ KestruneAudioProcessor::~KestruneAudioProcessor()
 //==============================================================================
 const juce::String KestruneAudioProcessor::getName() const
 {
-    return "XOV Calderwisp";
+    return productTitle;
 }
 
 Parameter& KestruneAudioProcessor::getParameterAt (int index) noexcept
@@ -187,15 +194,22 @@ void KestruneAudioProcessor::prepareToPlay (double rate, int maximumBlockSize)
         preparedRate = rate;
     }
 
+    // Only the exact word "yes" turns it on; nothing is written here.
+    juce::String quality;
+    alwaysHighestQuality = stateController.getConfigValue ("rendering", "always_highest_quality", {}, quality)
+                             && quality == "yes";
+
     reserveConversionBuffer (juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels(), 2),
                              juce::jmax (maximumBlockSize, 32));
 
     dispatchCounter = 0;
     prepared = true;
+    suspendProcessing (false);
 }
 
 void KestruneAudioProcessor::releaseResources()
 {
+    suspendProcessing (true);
     prepared = false;
 }
 

@@ -165,7 +165,8 @@ bool ProductSettingsStore::getConfigValue (const juce::String& fileName, const j
 {
     const juce::ScopedLock sl (configCacheLock);
 
-    if (configCache == nullptr)
+    // Another product's file in the same process (a test) is never answered from this cache.
+    if (configCache == nullptr || (fileName.isNotEmpty() && configCachePath != SettingsFile::getConfigPath (fileName)))
         refreshConfigCache (fileName);
 
     return findConfigValue (section, key, alternativeKey, out);

@@ -79,7 +79,7 @@ namespace
 }
 
 XovCalderwispAudioProcessor::XovCalderwispAudioProcessor()
-    : KestruneAudioProcessor (createParamManager(), makeBuses())
+    : KestruneAudioProcessor (createParamManager(), makeBuses(), productTitle)
 {
     engine.prepare (44100.0);
     storeTailLength();
