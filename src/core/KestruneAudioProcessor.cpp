@@ -23,6 +23,9 @@ namespace
     constexpr juce::pointer_sized_int reaperHandled = 0xBEEF;
     constexpr size_t reaperTextBufferSize = 256;
 
+    // The host's bypass in the state element.
+    const char* const hostBypassAttribute = "_HostBypassed_";
+
     /** REAPER's texts are 8-bit: each byte one character. At most maximumLength bytes are read,
         so a buffer the host left unterminated is never read past its end. */
     juce::String fromEightBitText (const char* text, size_t maximumLength)
@@ -479,8 +482,11 @@ void KestruneAudioProcessor::getStateInformation (juce::MemoryBlock& destination
 {
     refreshInstanceNameFromHost();
 
+    // The exact values travel beside the texts, so a project comes back exactly as it was
+    // saved; the host's own bypass too, which is no parameter of the product.
     juce::XmlElement element (getStateElementTag());
-    stateController.writeStateXml (element);
+    stateController.writeStateXml (element, true);
+    element.setAttribute (hostBypassAttribute, isHostBypassed() ? 1 : 0);
     StateBlob::write (element, destination);
 }
 
@@ -499,6 +505,9 @@ void KestruneAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     // Presets, the current slot and the A/B selection stay; the dirty bits carry the values on.
     stateController.readStateXml (*element);
+
+    // A state saved without the host's bypass was saved with it off.
+    hostBypassed.store (element->getBoolAttribute (hostBypassAttribute), std::memory_order_release);
 }
 
 //==============================================================================
@@ -589,6 +598,10 @@ bool KestruneAudioProcessor::KestruneAudioProcessorParameter::isMetaParameter() 
 
 juce::String KestruneAudioProcessor::KestruneAudioProcessorParameter::getCurrentValueAsText() const
 {
+    // The bypass adaptor reports the host's bypass as well: its text follows what it reports.
+    if (isBypassAdaptor())
+        return getText (getValue(), 1024);
+
     return parameter().getCurrentText();
 }
 
