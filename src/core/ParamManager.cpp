@@ -462,7 +462,11 @@ bool ParamManager::saveCurrentPreset (const juce::String& fileName)
         // A file that cannot be parsed is the user's to repair: never overwrite it.
         document = SettingsFile::read (file);
         if (document == nullptr)
+        {
+            juce::Logger::writeToLog ("Settings file " + file.getFullPathName()
+                                          + ": cannot be read as XML; it is left as it is and the preset is not saved");
             return false;
+        }
     }
     else
     {

@@ -248,6 +248,10 @@ void ProductSettingsStore::refreshConfigCache (const juce::String& fileName)
 
     configCache = SettingsFile::read (path);
 
+    if (configCache == nullptr)
+        juce::Logger::writeToLog ("Settings file " + path.getFullPathName()
+                                      + ": cannot be read as XML; it is left as it is and no setting is written to it");
+
     if (configCache != nullptr && SettingsFile::tagEqualsIgnoringCase (*configCache, rootTag))
     {
         configCacheFileStamp = stamp;

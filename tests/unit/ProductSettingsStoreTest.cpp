@@ -317,3 +317,69 @@ TEST_F (ProductSettingsConcurrency, SimultaneousPresetSavesAndSettingWritesLoseN
             EXPECT_EQ (out, juce::String (r)) << section << r;
         }
 }
+
+TEST_F (ProductSettings, ByteOrderMarksCommentsAndInstructionsKeepThePresetsAndTakeWrites)
+{
+    const std::string preset = "<presets><preset _No_=\"1000\" _Name_=\"Mine\" mix=\"5.0\"/></presets>";
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+
+    const struct { const char* name; std::string text; } cases[] = {
+        { "byte-order mark",                "\xef\xbb\xbf" + declaration + "<Kestrune>" + preset + "</Kestrune>" },
+        { "byte-order mark, no declaration", "\xef\xbb\xbf<Kestrune>" + preset + "</Kestrune>" },
+        { "leading comment",                "<!-- my settings -->\r\n" + declaration + "<Kestrune>" + preset + "</Kestrune>" },
+        { "instruction before the root",    declaration + "<?editor tabs=\"4\"?>\r\n<Kestrune>" + preset + "</Kestrune>" },
+        { "instruction inside the root",    declaration + "<Kestrune>\r\n  <?editor fold?>\r\n  " + preset + "<?editor end?></Kestrune>" },
+        { "instruction and comment after",  declaration + "<Kestrune>" + preset + "</Kestrune>\r\n<?editor end?>\r\n<!-- end -->\r\n" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        store.releaseCache();
+        SettingsFile::getConfigPath().createDirectory();
+        ASSERT_TRUE (dataFile (fileName).replaceWithData (c.text.data(), c.text.size()));
+
+        {
+            InspectableProcessor processor;
+            EXPECT_EQ (processor.getProgramName (6), "Mine");
+            EXPECT_TRUE (processor.getStateController().setConfigValue ("plot", "freeze", "1"));
+        }
+
+        // The write kept the presets, and the settings the construction completed.
+        auto root = readBack();
+        ASSERT_NE (root, nullptr);
+        auto* presets = root->getChildByName ("presets");
+        ASSERT_NE (presets, nullptr);
+        ASSERT_NE (presets->getChildByName ("preset"), nullptr);
+        EXPECT_EQ (presets->getChildByName ("preset")->getStringAttribute ("_Name_"), "Mine");
+        ASSERT_NE (root->getChildByName ("plot"), nullptr);
+        EXPECT_EQ (root->getChildByName ("plot")->getStringAttribute ("freeze"), "1");
+        ASSERT_NE (root->getChildByName ("rendering"), nullptr);
+    }
+}
+
+TEST_F (ProductSettings, AnUnreadableFileIsReportedAndKept)
+{
+    struct LogCapture : juce::Logger
+    {
+        LogCapture() : previous (juce::Logger::getCurrentLogger())  { juce::Logger::setCurrentLogger (this); }
+        ~LogCapture() override                                       { juce::Logger::setCurrentLogger (previous); }
+        void logMessage (const juce::String& message) override      { lines.add (message); }
+        juce::Logger* previous;
+        juce::StringArray lines;
+    };
+
+    const std::string damaged ("\xef\xbb\xbf<Kestrune><presets><preset _No_=\"1000\" _Name_=\"Mine\"/></presets><?unterminated</Kestrune>");
+    SettingsFile::getConfigPath().createDirectory();
+    ASSERT_TRUE (dataFile (fileName).replaceWithData (damaged.data(), damaged.size()));
+
+    LogCapture log;
+    EXPECT_FALSE (store.setConfigValue (fileName, "plot", "freeze", "1"));
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (dataFile (fileName).loadFileAsData (kept));
+    EXPECT_EQ (kept, juce::MemoryBlock (damaged.data(), damaged.size()));
+
+    const auto path = dataFile (fileName).getFullPathName();
+    ASSERT_EQ (log.lines.size(), 1);
+    EXPECT_EQ (log.lines[0], "Settings file " + path + ": cannot be read as XML; it is left as it is and no setting is written to it");
+}
