@@ -445,10 +445,15 @@ bool ParamManager::saveCurrentPreset (const juce::String& fileName)
     auto& store = getSettingsStore();
     const ProductSettingsStore::ScopedFileLock fileLock (store, true);
 
+    // Without the data folder's lock another process's update could be lost: nothing is written.
     const auto folder = SettingsFile::getConfigPath();
     folder.createDirectory();
-    if (! folder.isDirectory())
+    if (! folder.isDirectory() || ! fileLock.holdsDataFolder())
+    {
+        juce::Logger::writeToLog ("Settings folder " + folder.getFullPathName()
+                                      + ": cannot be locked or made; the preset is not saved");
         return false;
+    }
 
     captureCurrentState();
 
@@ -553,6 +558,9 @@ bool ParamManager::deleteUserPreset (const juce::String& fileName, int slot)
 
     if (! file.existsAsFile())
         return true;
+
+    if (! fileLock.holdsDataFolder())
+        return false;
 
     const auto document = SettingsFile::read (file);
     if (document == nullptr)

@@ -4,6 +4,10 @@
 
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 using namespace testsupport;
 
 namespace
@@ -382,4 +386,41 @@ TEST_F (ProductSettings, AnUnreadableFileIsReportedAndKept)
     const auto path = dataFile (fileName).getFullPathName();
     ASSERT_EQ (log.lines.size(), 1);
     EXPECT_EQ (log.lines[0], "Settings file " + path + ": cannot be read as XML; it is left as it is and no setting is written to it");
+}
+
+TEST_F (ProductSettings, WritesFailWhileAnotherProcessHoldsTheDataFolder)
+{
+    StateController controller (makeSmallManager(), productTitle);
+    ASSERT_TRUE (savePreset (controller, smallFactorySlots, "Kept", 10.0));
+    ASSERT_TRUE (store.setConfigValue (fileName, "plot", "freeze", "0"));
+    const auto before = readText (dataFile (fileName));
+
+    // Another process's lock: flock locks belong to the open file, so a second open stands
+    // for another process.
+    const int other = ::open (SettingsFile::getConfigPath().getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE (other, 0);
+    ASSERT_EQ (::flock (other, LOCK_EX | LOCK_NB), 0);
+    store.setFolderLockPatience (20);
+
+    EXPECT_FALSE (store.setConfigValue (fileName, "plot", "freeze", "1"));
+    EXPECT_FALSE (savePreset (controller, smallFactorySlots + 1, "Lost", 20.0));
+    EXPECT_FALSE (controller.getParamManager().deleteUserPreset (fileName, smallFactorySlots));
+    controller.getParamManager().currentPreset = smallFactorySlots;
+    controller.presetModified = true;
+    EXPECT_FALSE (controller.saveCurrentPreset());
+    EXPECT_TRUE (controller.presetModified);
+    EXPECT_FALSE (controller.getParamManager().presets[(size_t) smallFactorySlots + 1].stored);
+    EXPECT_EQ (readText (dataFile (fileName)), before);
+
+    // Once it lets go, the same writes go through.
+    ::flock (other, LOCK_UN);
+    ::close (other);
+    store.setFolderLockPatience (2000);
+
+    EXPECT_TRUE (store.setConfigValue (fileName, "plot", "freeze", "1"));
+    EXPECT_TRUE (savePreset (controller, smallFactorySlots + 1, "Saved", 20.0));
+    auto root = readBack();
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getChildByName ("plot")->getStringAttribute ("freeze"), "1");
+    EXPECT_EQ (root->getChildByName ("presets")->getNumChildElements(), 2);
 }
