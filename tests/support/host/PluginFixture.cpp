@@ -1,5 +1,6 @@
 #include "support/host/PluginFixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -11,6 +12,8 @@ namespace testsupport
     namespace
     {
         std::atomic<int> assertions { 0 };
+        std::mutex assertionLinesLock;
+        std::vector<std::string> assertionLines;
         int originalStderr = -1;
         int pipeEnds[2] = { -1, -1 };
         std::thread reader;
@@ -33,7 +36,13 @@ namespace testsupport
                 while ((newline = line.find ('\n')) != std::string::npos)
                 {
                     if (line.compare (0, newline, "") != 0 && line.substr (0, newline).find ("JUCE Assertion failure") != std::string::npos)
+                    {
+                        {
+                            const std::lock_guard<std::mutex> lock (assertionLinesLock);
+                            assertionLines.push_back (line.substr (0, newline));
+                        }
                         ++assertions;
+                    }
                     line.erase (0, newline + 1);
                 }
             }
@@ -83,9 +92,30 @@ namespace testsupport
         assertionsBefore = StderrAssertionWatch::assertionCount();
     }
 
+    std::vector<std::string> StderrAssertionWatch::assertionsSince (int first)
+    {
+        assertionCount();
+        const std::lock_guard<std::mutex> lock (assertionLinesLock);
+        return std::vector<std::string> (assertionLines.begin() + std::min ((size_t) first, assertionLines.size()), assertionLines.end());
+    }
+
     void PluginTest::TearDown()
     {
-        EXPECT_EQ (StderrAssertionWatch::assertionCount(), assertionsBefore) << "the plug-in raised a JUCE assertion";
+        int raised = 0;
+        for (const auto& line : StderrAssertionWatch::assertionsSince (assertionsBefore))
+            if (toleratedSource.empty() || line.find (toleratedSource) == std::string::npos)
+                ++raised;
+
+        EXPECT_EQ (raised, 0) << "the plug-in raised a JUCE assertion";
+    }
+
+    int PluginTest::countAssertionsFrom (const std::string& source)
+    {
+        toleratedSource = source;
+        int count = 0;
+        for (const auto& line : StderrAssertionWatch::assertionsSince (assertionsBefore))
+            count += line.find (source) != std::string::npos ? 1 : 0;
+        return count;
     }
 
     std::unique_ptr<vsthost::Instance> PluginTest::makeInstance (double rate, int blockSize, vsthost::HostOptions options)

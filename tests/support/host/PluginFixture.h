@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace testsupport
 {
@@ -20,6 +21,9 @@ namespace testsupport
 
         /** Number of assertion lines seen so far. */
         static int assertionCount();
+
+        /** The assertion lines from the first-th on. */
+        static std::vector<std::string> assertionsSince (int first);
     };
 
     /** The plug-in .so under test, loaded once per process. */
@@ -36,7 +40,12 @@ namespace testsupport
         std::unique_ptr<vsthost::Instance> makeInstance (double rate = 44100.0, int blockSize = 512,
                                                          vsthost::HostOptions options = {});
 
+        /** For a test that makes JUCE's own wrapper assert about the host's calls: the number of
+            assertions from that source file so far; from then on only others fail the test. */
+        int countAssertionsFrom (const std::string& source);
+
     private:
         int assertionsBefore = 0;
+        std::string toleratedSource;
     };
 }
