@@ -616,3 +616,41 @@ TEST_F (HostStateConcurrency, ProgramsAndStatesFromAHostThreadWhileAudioRuns)
     processor.setCurrentProgram (5);
     EXPECT_EQ (valueOf (processor, P::nyquistZeroIndex), 1.0);
 }
+
+TEST_F (HostStateTest, TheHostsBypassTravelsWithTheStateOnly)
+{
+    P processor;
+    auto* bypass = processor.getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+
+    bypass->setValue (1.0f);
+    const auto bypassed = save (processor);
+    EXPECT_NE (textOf (bypassed).find (" _HostBypassed_=\"1\""), std::string::npos) << textOf (bypassed);
+    bypass->setValue (0.0f);
+    const auto running = save (processor);
+
+    // The adaptor reads back after a restore what it read when the state was saved; the
+    // product's own bypass stays off throughout, and the text follows the value.
+    const struct { const Bytes* blob; bool hostBypassed; } cases[] = { { &bypassed, true }, { &running, false }, { &bypassed, true } };
+    for (const auto& c : cases)
+    {
+        P fresh;
+        fresh.getBypassParameter()->setValue (c.hostBypassed ? 0.0f : 1.0f);
+        restore (fresh, *c.blob);
+        EXPECT_EQ (fresh.isHostBypassed(), c.hostBypassed);
+        EXPECT_EQ (fresh.getBypassParameter()->getValue(), c.hostBypassed ? 1.0f : 0.0f);
+        EXPECT_EQ (fresh.getBypassParameter()->getCurrentValueAsText(), c.hostBypassed ? "On" : "Off");
+        EXPECT_EQ (valueOf (fresh, P::bypassIndex), 0.0);
+    }
+
+    // A state written without it (an older one) clears it; a user preset never carries it.
+    bypass->setValue (1.0f);
+    restore (processor, blobOf (declaration + "<XOVCalderwisp mix=\"50.0\"/>"));
+    EXPECT_FALSE (processor.isHostBypassed());
+
+    bypass->setValue (1.0f);
+    processor.getStateController().loadPreset (6);
+    ASSERT_TRUE (processor.getStateController().saveCurrentPreset());
+    EXPECT_FALSE (readText (dataFile ("XOV Calderwisp.conf")).contains ("HostBypass"));
+    EXPECT_TRUE (processor.isHostBypassed());
+}
