@@ -117,8 +117,11 @@ TEST (Concurrency, ADyingInstanceNeverKeepsBypassAllOn)
 
             if (auto* dying = dyingInstance.load())
             {
+                // Looked at again under the lock: the next instance may be built at the same
+                // address, and only joins the set after the pointer was cleared.
                 const juce::ScopedLock sl (KestruneAudioProcessor::getLiveProcessorsLock());
-                if (! XovCalderwispAudioProcessor::isGlobalBypassAllActive()
+                if (dyingInstance.load() == dying
+                    && ! XovCalderwispAudioProcessor::isGlobalBypassAllActive()
                     && KestruneAudioProcessor::getLiveProcessors().count (dying) != 0)
                     ++countedAfterLeaving;
             }
