@@ -2,6 +2,9 @@
 
 #include "core/Parameter.h"
 
+#include <cerrno>
+#include <ctime>
+
 DataInterface::DataInterface (const juce::CriticalSection& processingLock, int numDataIds)
     : lockPointer (&processingLock),
       numIds (juce::jlimit (0, 64, numDataIds)),
@@ -27,6 +30,24 @@ bool DataInterface::textToValue (int, const juce::String& text, float& out) cons
     if (Parameter::readLeadingNumber (text, v))
         out = (float) v;
     return true;
+}
+
+bool DataInterface::ServiceSignal::wait (int milliseconds) noexcept
+{
+    timespec deadline {};
+    clock_gettime (CLOCK_MONOTONIC, &deadline);
+    deadline.tv_nsec += (long) milliseconds * 1000000L;
+    deadline.tv_sec += deadline.tv_nsec / 1000000000L;
+    deadline.tv_nsec %= 1000000000L;
+
+    for (;;)
+    {
+        if (sem_clockwait (&semaphore, CLOCK_MONOTONIC, &deadline) == 0)
+            return true;
+
+        if (errno != EINTR)
+            return false;
+    }
 }
 
 //==============================================================================
@@ -93,9 +114,9 @@ void DataInterface::serveWaitingEditor()
     if (! editorWaiting.compare_exchange_strong (waiting, false, std::memory_order_acq_rel))
         return;
 
-    serviceStartedEvent.signal();
+    serviceStarted.signal();
     servePendingRequests();
-    serviceDoneEvent.signal();
+    serviceDone.signal();
 }
 
 void DataInterface::readReplies()
@@ -146,12 +167,14 @@ void DataInterface::readReplies()
         }
     }
 
-    // A late signal from an earlier wait must not count as service for this one.
-    serviceStartedEvent.reset();
-    serviceDoneEvent.reset();
+    // A late signal from an earlier wait must not count as service for this one. A service
+    // signals under the processing lock, and an earlier wait ended only with its service done
+    // or with this thread holding that lock after it: whatever is left has arrived already.
+    serviceStarted.drain();
+    serviceDone.drain();
 
     editorWaiting.store (true, std::memory_order_release);
-    bool started = serviceStartedEvent.wait (10);
+    bool started = serviceStarted.wait (serviceStartTimeoutMs);
 
     if (! started)
     {
@@ -160,7 +183,7 @@ void DataInterface::readReplies()
         started = ! editorWaiting.compare_exchange_strong (waiting, false, std::memory_order_acq_rel);
     }
 
-    if (started && serviceDoneEvent.wait (1000))
+    if (started && serviceDone.wait (serviceDoneTimeoutMs))
     {
         buildCapturedValues();
         return;

@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
+#include <semaphore.h>
+
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -112,7 +114,31 @@ protected:
 
     const juce::CriticalSection* lockPointer;
 
+    /** How long the editor waits for the audio thread to start serving, and then to finish,
+        before it serves the requests itself under the processing lock. */
+    int serviceStartTimeoutMs = 10;
+    int serviceDoneTimeoutMs = 1000;
+
 private:
+    /** The audio thread's wake-up for a waiting editor. A semaphore post takes no lock, so the
+        audio thread never blocks on it (a juce::WaitableEvent locks a mutex that the waiting
+        thread holds). Each post is consumed by one wait; drain discards posts left over. */
+    class ServiceSignal
+    {
+    public:
+        ServiceSignal()                 { sem_init (&semaphore, 0, 0); }
+        ~ServiceSignal()                { sem_destroy (&semaphore); }
+
+        void signal() noexcept          { sem_post (&semaphore); }
+        bool wait (int milliseconds) noexcept;
+        void drain() noexcept           { while (sem_trywait (&semaphore) == 0) {} }
+
+    private:
+        sem_t semaphore;
+
+        JUCE_DECLARE_NON_COPYABLE (ServiceSignal)
+    };
+
     bool isValidId (int id) const noexcept               { return id >= 0 && id < numIds; }
     void servePendingRequests();
     void buildCapturedValues();
@@ -127,7 +153,7 @@ private:
     uint64_t channelCapacity = 8192;
     juce::StringArray items;
     std::atomic<bool> editorWaiting { false };
-    juce::WaitableEvent serviceStartedEvent, serviceDoneEvent;
+    ServiceSignal serviceStarted, serviceDone;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DataInterface)
 };

@@ -23,6 +23,9 @@ namespace
     constexpr juce::pointer_sized_int reaperHandled = 0xBEEF;
     constexpr size_t reaperTextBufferSize = 256;
 
+    // The host's bypass in the state element.
+    const char* const hostBypassAttribute = "_HostBypassed_";
+
     /** REAPER's texts are 8-bit: each byte one character. At most maximumLength bytes are read,
         so a buffer the host left unterminated is never read past its end. */
     juce::String fromEightBitText (const char* text, size_t maximumLength)
@@ -67,12 +70,19 @@ juce::CriticalSection& KestruneAudioProcessor::getLiveProcessorsLock() noexcept 
 Parameter& KestruneAudioProcessor::getPlaceholderParameter() noexcept                    { return placeholderParameter; }
 
 //==============================================================================
-KestruneAudioProcessor::KestruneAudioProcessor (std::unique_ptr<ParamManager> parameters, const BusesProperties& buses)
+KestruneAudioProcessor::KestruneAudioProcessor (std::unique_ptr<ParamManager> parameters, const BusesProperties& buses,
+                                                const juce::String& title)
     : juce::AudioProcessor (buses),
       DataInterface (getCallbackLock(), numDataIds),
-      stateController (std::move (parameters), "XOV Calderwisp"),
-      paramElement (std::make_unique<juce::XmlElement> ("param"))
+      stateController (std::move (parameters), title),
+      paramElement (std::make_unique<juce::XmlElement> ("param")),
+      productTitle (title)
 {
+    // JUCE's VST 2 wrapper frees its channel table when the host suspends the instance, yet
+    // still processes a call that comes then; it gives silence only while the processor says it
+    // is suspended. So the processor is suspended whenever it is not prepared.
+    suspendProcessing (true);
+
     auto& params = getParams();
 
     for (int i = 0; i < params.size(); ++i)
@@ -147,7 +157,7 @@ KestruneAudioProcessor::~KestruneAudioProcessor()
 //==============================================================================
 const juce::String KestruneAudioProcessor::getName() const
 {
-    return "XOV Calderwisp";
+    return productTitle;
 }
 
 Parameter& KestruneAudioProcessor::getParameterAt (int index) noexcept
@@ -187,15 +197,22 @@ void KestruneAudioProcessor::prepareToPlay (double rate, int maximumBlockSize)
         preparedRate = rate;
     }
 
+    // Only the exact word "yes" turns it on; nothing is written here.
+    juce::String quality;
+    alwaysHighestQuality = stateController.getConfigValue ("rendering", "always_highest_quality", {}, quality)
+                             && quality == "yes";
+
     reserveConversionBuffer (juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels(), 2),
                              juce::jmax (maximumBlockSize, 32));
 
     dispatchCounter = 0;
     prepared = true;
+    suspendProcessing (false);
 }
 
 void KestruneAudioProcessor::releaseResources()
 {
+    suspendProcessing (true);
     prepared = false;
 }
 
@@ -465,8 +482,11 @@ void KestruneAudioProcessor::getStateInformation (juce::MemoryBlock& destination
 {
     refreshInstanceNameFromHost();
 
+    // The exact values travel beside the texts, so a project comes back exactly as it was
+    // saved; the host's own bypass too, which is no parameter of the product.
     juce::XmlElement element (getStateElementTag());
-    stateController.writeStateXml (element);
+    stateController.writeStateXml (element, true);
+    element.setAttribute (hostBypassAttribute, isHostBypassed() ? 1 : 0);
     StateBlob::write (element, destination);
 }
 
@@ -485,6 +505,9 @@ void KestruneAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     // Presets, the current slot and the A/B selection stay; the dirty bits carry the values on.
     stateController.readStateXml (*element);
+
+    // A state saved without the host's bypass was saved with it off.
+    hostBypassed.store (element->getBoolAttribute (hostBypassAttribute), std::memory_order_release);
 }
 
 //==============================================================================
@@ -575,6 +598,10 @@ bool KestruneAudioProcessor::KestruneAudioProcessorParameter::isMetaParameter() 
 
 juce::String KestruneAudioProcessor::KestruneAudioProcessorParameter::getCurrentValueAsText() const
 {
+    // The bypass adaptor reports the host's bypass as well: its text follows what it reports.
+    if (isBypassAdaptor())
+        return getText (getValue(), 1024);
+
     return parameter().getCurrentText();
 }
 

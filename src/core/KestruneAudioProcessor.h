@@ -27,7 +27,10 @@ public:
 
     using HostCallback = std::function<juce::VSTCallbackHandler::VstHostCallbackType>;
 
-    KestruneAudioProcessor (std::unique_ptr<ParamManager> parameters, const BusesProperties& buses);
+    /** The product names itself: its title is the name the host sees, the state element's tag
+        (without blanks) and the name of its settings file ("<title>.conf"). */
+    KestruneAudioProcessor (std::unique_ptr<ParamManager> parameters, const BusesProperties& buses,
+                            const juce::String& productTitle);
     ~KestruneAudioProcessor() override;
 
     //==============================================================================
@@ -173,6 +176,9 @@ protected:
     int dispatchCounter = 0;
     bool alwaysHighestQuality = false;
     HostCallback hostCallback;
+
+    /** The product's title, given at construction. */
+    const juce::String productTitle;
 
 private:
     /** Chooses the name under the live processors' lock, which the caller holds. */

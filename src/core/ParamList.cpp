@@ -71,7 +71,7 @@ namespace
         // The checked parser: JUCE's own asserts on invalid UTF-8 and odd names, and recurses
         // without bound on nested entities, which a damaged or hand-edited file may hold.
         const auto utf8 = text.toRawUTF8();
-        auto root = StateBlob::parseElement (utf8, std::strlen (utf8));
+        auto root = StateBlob::parseDocument (utf8, std::strlen (utf8));
         if (root == nullptr)
             reason = "is not well-formed XML";
         else if (! endsWithRootEnd (text, *root))

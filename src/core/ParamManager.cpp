@@ -3,6 +3,7 @@
 #include "core/ProductSettingsStore.h"
 #include "core/SettingsFile.h"
 
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -68,6 +69,20 @@ namespace
     {
         return juce::jlimit (parameter.getMinimum(), parameter.getMaximum(), v);
     }
+
+    /** A number that reads back as exactly the same double: JUCE's own form where that holds
+        (as files have always held it), else the shortest exact form. */
+    juce::String exactNumberText (double v)
+    {
+        const auto usual = juce::var (v).toString();
+        double back = 0.0;
+        if (Parameter::readLeadingNumber (usual, back) && back == v)
+            return usual;
+
+        char buffer[64] {};
+        const auto result = std::to_chars (buffer, buffer + sizeof (buffer) - 1, v);
+        return result.ec == std::errc() ? juce::String (buffer, (size_t) (result.ptr - buffer)) : usual;
+    }
 }
 
 //==============================================================================
@@ -77,6 +92,7 @@ ParamManager::ParamManager (int numParametersArgument, int numFactoryPresetsArgu
       numUserPresets (juce::jmax (0, numUserPresetsArgument)),
       presets ((size_t) (numFactoryPresets + numUserPresets), ParamState (numParameters)),
       storedPresets ((size_t) (numFactoryPresets + numUserPresets), ParamState (numParameters)),
+      savedPresets ((size_t) (numFactoryPresets + numUserPresets), ParamState (numParameters)),
       stateA (numParameters),
       stateB (numParameters),
       settingsStore (&ProductSettingsStore::getProcessStore())
@@ -86,6 +102,7 @@ ParamManager::ParamManager (int numParametersArgument, int numFactoryPresetsArgu
     {
         presets.emplace_back (numParameters);
         storedPresets.emplace_back (numParameters);
+        savedPresets.emplace_back (numParameters);
     }
 }
 
@@ -186,6 +203,7 @@ void ParamManager::finishBuiltPresets()
     }
 
     storedPresets = presets;
+    savedPresets = presets;
 
     const auto& current = getCurrentPresetState();
     applyEveryParameter (current, true);
@@ -275,6 +293,7 @@ void ParamManager::revertCurrentPreset()
 
     const auto oldName = slot.name;
     slot = built;
+    savedPresets[(size_t) (&slot - presets.data())] = built;
     if (slot.name != oldName)
         namesChanged = true;
 
@@ -305,16 +324,17 @@ bool ParamManager::isCurrentPresetModified() const
     if (slot == nullptr)
         return false;
 
-    const auto& built = storedPresets[(size_t) currentPreset];
-    if (slot->name != built.name)
+    // A preset loaded or saved is compared with that version, not with the slot as built.
+    const auto& saved = savedPresets[(size_t) currentPreset];
+    if (slot->name != saved.name)
         return true;
 
     for (int i = 0; i < params.size(); ++i)
         if (auto* p = params[i])
-            if (! sameValue (p->getValue(), built.getValue (i)))
+            if (! sameValue (p->getValue(), saved.getValue (i)))
                 return true;
 
-    return currentExtraKeys != built.extraKeys;
+    return currentExtraKeys != saved.extraKeys;
 }
 
 //==============================================================================
@@ -337,7 +357,7 @@ void ParamManager::writePresetXml (const ParamState& state, juce::XmlElement& el
 
     for (int i = 0; i < params.size(); ++i)
         if (auto* p = params[i]; p != nullptr && (p->getFlags() & Parameter::notStored) == 0)
-            logical->setAttribute (p->getID(), state.getValue (i));
+            logical->setAttribute (p->getID(), exactNumberText (state.getValue (i)));
 }
 
 bool ParamManager::readParameterValue (const Parameter& parameter, const juce::XmlElement& element,
@@ -346,27 +366,45 @@ bool ParamManager::readParameterValue (const Parameter& parameter, const juce::X
     if (id.isEmpty())
         return false;
 
+    bool textRead = false;
+    double fromText = 0.0;
+
     if (element.hasAttribute (id))
     {
         double v = 0.0;
         if (parameter.textToValue (element.getStringAttribute (id), v) && std::isfinite (v))
         {
-            value = limitToRange (parameter, v);
-            return true;
+            fromText = limitToRange (parameter, v);
+            textRead = true;
         }
-
-        value = parameter.getValue();
+        else
+        {
+            value = parameter.getValue();
+        }
     }
 
-    // The exact number: only a plain finite decimal counts, never "nan", "inf" or a word.
+    // The exact number: only a plain finite decimal counts, never "nan", "inf" or a word. It
+    // wins over the text it was written with, so a value between display steps comes back as
+    // it was; a text edited by hand since (one the number no longer shows as) wins over it.
     if (logical != nullptr && logical->hasAttribute (id))
     {
         double v = 0.0;
         if (Parameter::readLeadingNumber (logical->getStringAttribute (id), v))
         {
-            value = limitToRange (parameter, v);
-            return true;
+            const double exact = limitToRange (parameter, v);
+            double shown = 0.0;
+            if (! textRead || (parameter.textToValue (parameter.getText (exact), shown) && limitToRange (parameter, shown) == fromText))
+            {
+                value = exact;
+                return true;
+            }
         }
+    }
+
+    if (textRead)
+    {
+        value = fromText;
+        return true;
     }
 
     return false;
@@ -410,10 +448,15 @@ bool ParamManager::saveCurrentPreset (const juce::String& fileName)
     auto& store = getSettingsStore();
     const ProductSettingsStore::ScopedFileLock fileLock (store, true);
 
+    // Without the data folder's lock another process's update could be lost: nothing is written.
     const auto folder = SettingsFile::getConfigPath();
     folder.createDirectory();
-    if (! folder.isDirectory())
+    if (! folder.isDirectory() || ! fileLock.holdsDataFolder())
+    {
+        juce::Logger::writeToLog ("Settings folder " + folder.getFullPathName()
+                                      + ": cannot be locked or made; the preset is not saved");
         return false;
+    }
 
     captureCurrentState();
 
@@ -427,7 +470,11 @@ bool ParamManager::saveCurrentPreset (const juce::String& fileName)
         // A file that cannot be parsed is the user's to repair: never overwrite it.
         document = SettingsFile::read (file);
         if (document == nullptr)
+        {
+            juce::Logger::writeToLog ("Settings file " + file.getFullPathName()
+                                          + ": cannot be read as XML; it is left as it is and the preset is not saved");
             return false;
+        }
     }
     else
     {
@@ -464,6 +511,7 @@ bool ParamManager::saveCurrentPreset (const juce::String& fileName)
         namesChanged = true;
     }
 
+    savedPresets[(size_t) currentPreset] = slot;
     return true;
 }
 
@@ -496,6 +544,7 @@ void ParamManager::reloadCurrentPreset (const juce::String& fileName)
 
         readPresetXml (slot, *entry);
         slot.changed = false;
+        savedPresets[(size_t) currentPreset] = slot;
     }
 
     applyEveryParameter (slot, true);
@@ -512,6 +561,9 @@ bool ParamManager::deleteUserPreset (const juce::String& fileName, int slot)
 
     if (! file.existsAsFile())
         return true;
+
+    if (! fileLock.holdsDataFolder())
+        return false;
 
     const auto document = SettingsFile::read (file);
     if (document == nullptr)
@@ -588,6 +640,7 @@ void ParamManager::loadUserPresets (const juce::String& fileName)
 
         readPresetXml (slot, element);
         slot.changed = false;
+        savedPresets[(size_t) index] = slot;
 
         if (index == currentPreset)
             currentWasRead = true;

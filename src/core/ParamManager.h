@@ -36,6 +36,10 @@ public:
     std::vector<ParamState> presets;
     std::vector<ParamState> storedPresets;
 
+    /** Every slot as last saved to or read from the product settings file (as built while it
+        holds no saved preset): what the modified test compares with. */
+    std::vector<ParamState> savedPresets;
+
     /** Always a valid slot index. */
     int currentPreset = 0;
     bool presetChosen = false;

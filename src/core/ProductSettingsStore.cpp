@@ -10,11 +10,13 @@
 
 namespace
 {
-    // Another process holding the folder lock longer than this is taken to be stuck; the write
-    // then goes ahead rather than freezing the editor.
-    constexpr int folderLockPatienceMs = 2000;
-
     const char* const rootTag = "Kestrune";
+
+    void logFolderBusy (const juce::File& file)
+    {
+        juce::Logger::writeToLog ("Settings file " + file.getFullPathName()
+                                      + ": another process keeps the data folder locked; nothing is written");
+    }
 }
 
 //==============================================================================
@@ -83,6 +85,11 @@ ProductSettingsStore::ScopedFileLock::ScopedFileLock (ProductSettingsStore& owne
         store.lockDataFolder();
 }
 
+bool ProductSettingsStore::ScopedFileLock::holdsDataFolder() const noexcept
+{
+    return acrossProcesses && store.folderLocked;
+}
+
 ProductSettingsStore::ScopedFileLock::~ScopedFileLock()
 {
     if (acrossProcesses && --store.folderLockDepth == 0)
@@ -91,27 +98,31 @@ ProductSettingsStore::ScopedFileLock::~ScopedFileLock()
     store.configFileLock.exit();
 }
 
-void ProductSettingsStore::lockDataFolder()
+bool ProductSettingsStore::lockDataFolder()
 {
-    // An advisory lock on the folder itself: no lock file joins the user's data.
+    // An advisory lock on the folder itself: no lock file joins the user's data. Writing
+    // without it could lose another process's update, so a lock that cannot be had within the
+    // patience fails the write instead.
+    folderLocked = false;
     const auto folder = SettingsFile::getConfigPath();
     folder.createDirectory();
 
     folderLockHandle = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderLockHandle < 0)
-        return;
+        return false;
 
     const auto start = juce::Time::getMillisecondCounter();
     while (::flock (folderLockHandle, LOCK_EX | LOCK_NB) != 0)
     {
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            break;
-
-        if (juce::Time::getMillisecondCounter() - start > (uint32_t) folderLockPatienceMs)
-            break;
+        if ((errno != EWOULDBLOCK && errno != EINTR)
+             || juce::Time::getMillisecondCounter() - start > (uint32_t) folderLockPatienceMs)
+            return false;
 
         juce::Thread::sleep (1);
     }
+
+    folderLocked = true;
+    return true;
 }
 
 void ProductSettingsStore::unlockDataFolder()
@@ -119,14 +130,23 @@ void ProductSettingsStore::unlockDataFolder()
     if (folderLockHandle < 0)
         return;
 
-    ::flock (folderLockHandle, LOCK_UN);
+    if (folderLocked)
+        ::flock (folderLockHandle, LOCK_UN);
+
     ::close (folderLockHandle);
     folderLockHandle = -1;
+    folderLocked = false;
 }
 
 bool ProductSettingsStore::writeDocument (const juce::XmlElement& document, const juce::File& file)
 {
     const ScopedFileLock fl (*this, true);
+    if (! fl.holdsDataFolder())
+    {
+        logFolderBusy (file);
+        return false;
+    }
+
     const bool written = SettingsFile::write (document, file);
 
     // Even a failed write may have replaced the file: the cache must look again.
@@ -165,7 +185,8 @@ bool ProductSettingsStore::getConfigValue (const juce::String& fileName, const j
 {
     const juce::ScopedLock sl (configCacheLock);
 
-    if (configCache == nullptr)
+    // Another product's file in the same process (a test) is never answered from this cache.
+    if (configCache == nullptr || (fileName.isNotEmpty() && configCachePath != SettingsFile::getConfigPath (fileName)))
         refreshConfigCache (fileName);
 
     return findConfigValue (section, key, alternativeKey, out);
@@ -186,6 +207,11 @@ bool ProductSettingsStore::setConfigValue (const juce::String& fileName, const j
     // The reload and the write form one step: no preset operation, here or in another
     // process, may land between them.
     const ScopedFileLock fl (*this, true);
+    if (! fl.holdsDataFolder())
+    {
+        logFolderBusy (SettingsFile::getConfigPath (fileName));
+        return false;
+    }
 
     refreshConfigCache (fileName);
     if (configCache == nullptr)
@@ -246,6 +272,10 @@ void ProductSettingsStore::refreshConfigCache (const juce::String& fileName)
     }
 
     configCache = SettingsFile::read (path);
+
+    if (configCache == nullptr)
+        juce::Logger::writeToLog ("Settings file " + path.getFullPathName()
+                                      + ": cannot be read as XML; it is left as it is and no setting is written to it");
 
     if (configCache != nullptr && SettingsFile::tagEqualsIgnoringCase (*configCache, rootTag))
     {

@@ -57,6 +57,10 @@ public:
         explicit ScopedFileLock (ProductSettingsStore& store, bool acrossProcesses = false);
         ~ScopedFileLock();
 
+        /** With acrossProcesses: whether the data folder's lock is held. When another process
+            kept it past the patience, it is not, and the caller must not write. */
+        bool holdsDataFolder() const noexcept;
+
     private:
         ProductSettingsStore& store;
         const bool acrossProcesses;
@@ -65,11 +69,16 @@ public:
     };
 
     /** Writes a document that a preset operation changed; the caller holds a ScopedFileLock
-        across processes. The cache reloads before its next write. */
+        across processes. The cache reloads before its next write. False, with nothing written,
+        when the data folder's lock could not be had. */
     bool writeDocument (const juce::XmlElement& document, const juce::File& file);
 
     /** Guards the cache. */
     juce::CriticalSection configCacheLock;
+
+    /** How long a write waits for another process to let go of the data folder before it
+        fails (2 s). */
+    void setFolderLockPatience (int milliseconds) noexcept  { folderLockPatienceMs = milliseconds; }
 
     /** What identifies one version of a file on disk. */
     struct FileStamp
@@ -88,12 +97,14 @@ public:
 private:
     void refreshConfigCache (const juce::String& fileName);
     bool findConfigValue (const juce::String& section, const juce::String& key, const juce::String& alternativeKey, juce::String& out) const;
-    void lockDataFolder();
+    bool lockDataFolder();
     void unlockDataFolder();
 
     juce::CriticalSection configFileLock;
     int folderLockDepth = 0;
     int folderLockHandle = -1;
+    bool folderLocked = false;
+    int folderLockPatienceMs = 2000;
 
     std::unique_ptr<juce::XmlElement> configCache;
     juce::File configCachePath;

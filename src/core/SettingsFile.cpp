@@ -49,7 +49,7 @@ namespace SettingsFile
         if (! file.loadFileAsData (bytes) || bytes.getSize() == 0)
             return nullptr;
 
-        return StateBlob::parseElement (static_cast<const char*> (bytes.getData()), bytes.getSize());
+        return StateBlob::parseDocument (static_cast<const char*> (bytes.getData()), bytes.getSize());
     }
 
     int64_t modificationTimeNanoseconds (const juce::File& file)

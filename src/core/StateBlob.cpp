@@ -31,7 +31,8 @@ namespace
     class ElementScanner
     {
     public:
-        ElementScanner (const char* textToScan, size_t numBytes) : text (textToScan), size (numBytes) {}
+        ElementScanner (const char* textToScan, size_t numBytes, bool allowInstructionsInside)
+            : text (textToScan), size (numBytes), instructionsInside (allowInstructionsInside) {}
 
         bool findElement (size_t& start, size_t& end)
         {
@@ -101,6 +102,12 @@ namespace
                 else if (startsWith ("<![CDATA["))
                 {
                     if (! skipPast (9, "]]>"))
+                        return false;
+                }
+                else if (instructionsInside && startsWith ("<?"))
+                {
+                    // The parser skips an instruction up to its first "?>", as this does.
+                    if (! skipPast (2, "?>"))
                         return false;
                 }
                 else if (startsWith ("<!") || startsWith ("<?"))
@@ -292,8 +299,23 @@ namespace
 
         const char* text;
         size_t size;
+        const bool instructionsInside;
         size_t pos = 0;
     };
+
+    std::unique_ptr<juce::XmlElement> parseChecked (const char* utf8, size_t numBytes, bool instructionsInside)
+    {
+        if (utf8 == nullptr || numBytes == 0 || numBytes > (size_t) INT_MAX || ! StateBlob::isValidUtf8 (utf8, numBytes))
+            return {};
+
+        size_t start = 0, end = 0;
+        ElementScanner scanner (utf8, numBytes, instructionsInside);
+        if (! scanner.findElement (start, end))
+            return {};
+
+        // Only the element itself reaches the parser: no declaration, nothing after it.
+        return juce::parseXML (juce::String::fromUTF8 (utf8 + start, (int) (end - start)));
+    }
 }
 
 //==============================================================================
@@ -327,16 +349,18 @@ std::unique_ptr<juce::XmlElement> StateBlob::read (const void* data, size_t size
 
 std::unique_ptr<juce::XmlElement> StateBlob::parseElement (const char* utf8, size_t numBytes)
 {
-    if (utf8 == nullptr || numBytes == 0 || numBytes > (size_t) INT_MAX || ! isValidUtf8 (utf8, numBytes))
-        return {};
+    return parseChecked (utf8, numBytes, false);
+}
 
-    size_t start = 0, end = 0;
-    ElementScanner scanner (utf8, numBytes);
-    if (! scanner.findElement (start, end))
-        return {};
+std::unique_ptr<juce::XmlElement> StateBlob::parseDocument (const char* utf8, size_t numBytes)
+{
+    if (utf8 != nullptr && numBytes >= 3 && std::memcmp (utf8, "\xef\xbb\xbf", 3) == 0)
+    {
+        utf8 += 3;
+        numBytes -= 3;
+    }
 
-    // Only the element itself reaches the parser: no declaration, nothing after it.
-    return juce::parseXML (juce::String::fromUTF8 (utf8 + start, (int) (end - start)));
+    return parseChecked (utf8, numBytes, true);
 }
 
 bool StateBlob::isValidUtf8 (const char* text, size_t numBytes) noexcept

@@ -38,6 +38,11 @@ public:
         deeper than maximumNestingDepth. Anything after the element is ignored. */
     static std::unique_ptr<juce::XmlElement> parseElement (const char* utf8, size_t numBytes);
 
+    /** Parses the root element of a settings file: as parseElement, but a UTF-8 byte-order mark
+        at the start is skipped and processing instructions may also stand inside the element
+        (a text editor may write either). */
+    static std::unique_ptr<juce::XmlElement> parseDocument (const char* utf8, size_t numBytes);
+
     /** Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF. */
     static bool isValidUtf8 (const char* text, size_t numBytes) noexcept;
 };

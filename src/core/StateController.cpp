@@ -619,7 +619,7 @@ juce::String StateController::describeUndoRecord (const UndoRecord& r)
 }
 
 //==============================================================================
-void StateController::writeStateXml (juce::XmlElement& element)
+void StateController::writeStateXml (juce::XmlElement& element, bool withExactValues)
 {
     const juce::ScopedLock sl (stateMutex);
     auto& m = *paramManager;
@@ -633,7 +633,7 @@ void StateController::writeStateXml (juce::XmlElement& element)
     }
     state.extraKeys = m.currentExtraKeys;
 
-    m.writePresetXml (state, element, false);
+    m.writePresetXml (state, element, withExactValues);
 }
 
 void StateController::readStateXml (const juce::XmlElement& element)

@@ -103,8 +103,9 @@ public:
     juce::String describeUndoRecord (const UndoRecord& record);
 
     /** Fills an element with the current state: one display-text attribute per stored
-        parameter, then the extra keys; no child elements. */
-    void writeStateXml (juce::XmlElement& element);
+        parameter, then the extra keys; with withExactValues also a "logical" child holding the
+        exact values (as a user preset does), which a reader prefers to the texts. */
+    void writeStateXml (juce::XmlElement& element, bool withExactValues = false);
 
     /** Reads a state element back (as a preset element, with the current slot's defaults and
         the parameters' present values) and applies it; the current slot and the A/B states that

@@ -80,7 +80,7 @@ namespace
 }
 
 XovCalderwispAudioProcessor::XovCalderwispAudioProcessor()
-    : KestruneAudioProcessor (createParamManager(), makeBuses())
+    : KestruneAudioProcessor (createParamManager(), makeBuses(), productTitle)
 {
     engine.prepare (44100.0);
     storeTailLength();

@@ -26,6 +26,9 @@ public:
         numParameters
     };
 
+    /** The name the host sees; also names the settings file and the state element. */
+    static constexpr const char* productTitle = "XOV Calderwisp";
+
     static constexpr int numFactoryPresets = 6;
     static constexpr int numUserPresets = 30;
 

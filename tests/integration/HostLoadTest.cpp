@@ -96,12 +96,40 @@ TEST_F (PluginTest, SeveralInstancesOpenAndCloseInAnyOrder)
     instances[3].reset();
     instances.push_back (makeInstance());
     instances[0].reset();
+    instances.push_back (makeInstance());
 
+    EXPECT_FALSE (instances[1]->isValid());
+    std::vector<vsthost::Instance*> open;
     for (auto& instance : instances)
         if (instance != nullptr && instance->isValid())
-        {
-            std::vector<std::vector<float>> audio (2, std::vector<float> (64, 0.25f));
-            instance->process (audio);
-            instance->idle();
-        }
+            open.push_back (instance.get());
+    ASSERT_EQ (open.size(), 3u);
+
+    // Each keeps its own parameters: closing the others took nothing with it.
+    const float frequencies[] = { 0.1f, 0.5f, 0.9f };
+    for (size_t i = 0; i < open.size(); ++i)
+        open[i]->setParameter (0, frequencies[i]);
+    for (size_t i = 0; i < open.size(); ++i)
+        EXPECT_EQ (open[i]->getParameter (0), frequencies[i]) << i;
+
+    // And each processes exactly as an instance opened alone with the same setting.
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
+    std::vector<std::vector<float>> input (2, std::vector<float> (4096));
+    for (auto& channel : input)
+        for (auto& x : channel)
+            x = uniform (random);
+
+    for (size_t i = 0; i < open.size(); ++i)
+    {
+        auto alone = makeInstance();
+        alone->setParameter (0, frequencies[i]);
+
+        auto expected = input, actual = input;
+        alone->process (expected);
+        open[i]->process (actual);
+        open[i]->idle();
+        EXPECT_EQ (actual, expected) << i;
+        EXPECT_NE (actual, input) << i;
+    }
 }

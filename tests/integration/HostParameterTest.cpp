@@ -31,12 +31,15 @@ TEST_F (PluginTest, HostBypassReadsBackWithoutTouchingTheProductsBypass)
 {
     auto instance = makeInstance();
 
+    // The text follows the value the host reads back.
     instance->setParameter (bypass, 1.0f);
     EXPECT_EQ (instance->getParameter (bypass), 1.0f);
-    EXPECT_EQ (instance->getParameterDisplay (bypass), "Off");
+    EXPECT_EQ (instance->getParameterDisplay (bypass), "On");
 
+    // The product's own bypass stayed off all along.
     instance->setParameter (bypass, 0.0f);
     EXPECT_EQ (instance->getParameter (bypass), 0.0f);
+    EXPECT_EQ (instance->getParameterDisplay (bypass), "Off");
 }
 
 TEST_F (PluginTest, HostWritesAreNotEchoedBackAsAutomation)

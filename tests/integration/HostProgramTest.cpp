@@ -127,7 +127,8 @@ TEST_F (PluginTest, ChunkRoundTripsIntoAFreshInstance)
     const std::string text (chunk.begin() + 8, chunk.end() - 1);
     EXPECT_EQ (text.rfind ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <XOVCalderwisp freq=\"", 0), 0u) << text;
     EXPECT_EQ (text.find_first_of ("\r\n"), std::string::npos) << text;
-    EXPECT_NE (text.find (" analyzerSmoothing=\"1/3 oct\"/>"), std::string::npos) << text;
+    EXPECT_NE (text.find (" analyzerSmoothing=\"1/3 oct\" _HostBypassed_=\"0\"><logical freq=\""), std::string::npos) << text;
+    EXPECT_EQ (text.substr (text.size() - 18), "/></XOVCalderwisp>") << text;
 
     auto second = makeInstance();
     second->setChunk (chunk);
@@ -135,8 +136,13 @@ TEST_F (PluginTest, ChunkRoundTripsIntoAFreshInstance)
     EXPECT_EQ (displaysOf (*second), displaysOf (*first));
     EXPECT_EQ (second->getProgram(), 0);
 
-    // Restored values are the ones the texts stand for: the first instance, given its own chunk,
-    // arrives at exactly the same parameters.
+    // Every value comes back bit for bit, not only as far as its display text shows it.
+    const auto restored = parametersOf (*second);
+    for (int i = 0; i < numParameters; ++i)
+        if (i != 1)
+            EXPECT_EQ (restored[(size_t) i], values[i]) << i;
+
+    // The first instance, given its own chunk, arrives at exactly the same parameters.
     first->setChunk (chunk);
     EXPECT_EQ (parametersOf (*first), parametersOf (*second));
     EXPECT_EQ (first->getChunk(), chunk);

@@ -16,7 +16,8 @@ namespace testsupport
         explicit RecordingProcessor (std::unique_ptr<ParamManager> manager = XovCalderwispAudioProcessor::createParamManager())
             : KestruneAudioProcessor (std::move (manager),
                                       BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                                       .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+                                                       .withOutput ("Output", juce::AudioChannelSet::stereo(), true),
+                                      XovCalderwispAudioProcessor::productTitle)
         {
         }
 

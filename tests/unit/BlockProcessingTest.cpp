@@ -590,12 +590,26 @@ TEST (BlockProcessing, AnalysersAreFedOnlyWhileAnEditorIsOpenAndNotOffline)
 
 TEST (BlockProcessing, ProcessingAllocatesAndLocksNothingWithEveryFeatureOn)
 {
-    Product product;
-    product.set (Index::dynamicIndex, 1.0);
-    product.set (Index::mixIndex, 60.0);
-    product->setEditorOpen (true);
-    product->prepareToPlay (48000.0, 4096);
-    product.settle();
+    // Counts the data captures the audio thread makes for a waiting editor.
+    struct WatchedProduct : XovCalderwispAudioProcessor
+    {
+        bool captureData (int id) override
+        {
+            if (std::this_thread::get_id() == audioThread)
+                capturesOnAudioThread.fetch_add (1, std::memory_order_relaxed);
+            return XovCalderwispAudioProcessor::captureData (id);
+        }
+
+        const std::thread::id audioThread = std::this_thread::get_id();
+        std::atomic<int> capturesOnAudioThread { 0 };
+    } product;
+
+    const auto set = [&product] (int index, double plain) { product.getParameterAt (index).setValue (true, plain); };
+    set (Index::slopeIndex, 65.0);
+    set (Index::dynamicIndex, 1.0);
+    set (Index::mixIndex, 60.0);
+    product.setEditorOpen (true);
+    product.prepareToPlay (48000.0, 4096);
 
     const int blockSizes[] = { 1, 31, 32, 33, 256, 512, 1000, 4096 };
     auto noise = testsupport::makeNoise (2, 4096, 0.3, 1);
@@ -613,17 +627,38 @@ TEST (BlockProcessing, ProcessingAllocatesAndLocksNothingWithEveryFeatureOn)
         ASSERT_EQ (counter.count(), 1u);
     }
 
-    for (int round = 0; processed < 5 * 48000; ++round)
+    // An open editor asks for every data item 100 times a second, waiting for the audio thread
+    // to serve it while a block runs.
+    std::atomic<bool> editorRunning { true };
+    std::atomic<int> editorAnswers { 0 };
+    std::thread editor ([&]
     {
+        while (editorRunning)
+        {
+            for (int id = 0; id < KestruneAudioProcessor::numDataIds; ++id)
+                product.requestData (id);
+
+            product.readReplies();
+            if (product.hasChanged (XovCalderwispAudioProcessor::gateGainData))
+                editorAnswers.fetch_add (1);
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+    });
+
+    for (int round = 0; processed < 5 * 48000 || product.capturesOnAudioThread.load() < 20; ++round)
+    {
+        ASSERT_LT (processed, 3600 * 48000) << "the audio thread never served the editor";
+
         // Changes a host or the editor would make between blocks: each reaches the DSP inside
         // the processing (redesigns, bypass ramps, bypass-all, gate and mix).
-        product.set (Index::freqIndex, 16000.0 + 100.0 * (round % 140));
-        product.set (Index::slopeIndex, (round * 7) % 100);
-        product.set (Index::nyquistZeroIndex, (round / 3) % 2);
-        product.set (Index::bypassIndex, (round / 20) % 2);
-        product.set (Index::bypassAllIndex, (round / 31) % 2);
-        product.set (Index::mixIndex, (round * 13) % 101);
-        product.set (Index::dynamicIndex, (round / 5) % 2);
+        set (Index::freqIndex, 16000.0 + 100.0 * (round % 140));
+        set (Index::slopeIndex, (round * 7) % 100);
+        set (Index::nyquistZeroIndex, (round / 3) % 2);
+        set (Index::bypassIndex, (round / 20) % 2);
+        set (Index::bypassAllIndex, (round / 31) % 2);
+        set (Index::mixIndex, (round * 13) % 101);
+        set (Index::dynamicIndex, (round / 5) % 2);
 
         const int n = blockSizes[round % 8];
         double* pointers[] = { noise[0].data(), noise[1].data() };
@@ -632,23 +667,26 @@ TEST (BlockProcessing, ProcessingAllocatesAndLocksNothingWithEveryFeatureOn)
         juce::AudioBuffer<float> floatBuffer (floatPointers, 2, n);
 
         // The wrapper holds the processing lock; nothing inside may wait for another one.
-        const juce::ScopedLock sl (product->getCallbackLock());
+        const juce::ScopedLock sl (product.getCallbackLock());
         testsupport::ScopedAllocationCounter counter;
         testsupport::ScopedBlockingLockCounter lockCounter;
         if (round % 2 == 0)
-            product->processBlock (buffer, midi);
+            product.processBlock (buffer, midi);
         else if (round % 3 == 0)
-            product->processBlockBypassed (floatBuffer, midi);
+            product.processBlockBypassed (floatBuffer, midi);
         else
-            product->processBlock (floatBuffer, midi);
+            product.processBlock (floatBuffer, midi);
         allocations += counter.count();
         locks += lockCounter.count();
         processed += n;
     }
 
+    editorRunning = false;
+    editor.join();
+
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (locks, 0u);
-    product.set (Index::bypassAllIndex, 0.0);
-    product.settle (0.05);
-    product->setEditorOpen (false);
+    EXPECT_GT (editorAnswers.load(), 0);
+    set (Index::bypassAllIndex, 0.0);
+    product.setEditorOpen (false);
 }

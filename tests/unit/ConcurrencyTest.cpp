@@ -117,9 +117,9 @@ TEST (Concurrency, ADyingInstanceNeverKeepsBypassAllOn)
 
             if (auto* dying = dyingInstance.load())
             {
+                // Looked at again under the lock: the next instance may be built at the same
+                // address, and only joins the set after the pointer was cleared.
                 const juce::ScopedLock sl (KestruneAudioProcessor::getLiveProcessorsLock());
-                // Read again under the lock: the next instance may have been made at the same
-                // address meanwhile, and it is in the live set before its own vote is cast.
                 if (dyingInstance.load() == dying
                     && ! XovCalderwispAudioProcessor::isGlobalBypassAllActive()
                     && KestruneAudioProcessor::getLiveProcessors().count (dying) != 0)

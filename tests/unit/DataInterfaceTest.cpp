@@ -18,13 +18,22 @@ namespace
         {
             captures.push_back (id);
             captureThreads.push_back (std::this_thread::get_id());
+
+            // A capture that takes the audio thread longer than the editor waits for it.
+            if (slowOnOtherThreads && std::this_thread::get_id() != editorThread)
+                std::this_thread::sleep_for (std::chrono::milliseconds (30));
+
             return ! (oddVoid && id % 2 == 1);
         }
+
+        void waitOnlyBrieflyForTheServiceToFinish()     { serviceDoneTimeoutMs = 1; }
 
         juce::var buildData (int id) override { return id * 10; }
         void handleControl (int id, const juce::var& value) override { controls.push_back ({ id, value }); }
 
         bool oddVoid = false;
+        bool slowOnOtherThreads = false;
+        const std::thread::id editorThread = std::this_thread::get_id();
         std::vector<int> captures;
         std::vector<std::thread::id> captureThreads;
         std::vector<std::pair<int, juce::var>> controls;
@@ -117,25 +126,44 @@ TEST (DataInterfaceConcurrency, EditorFallsBackToTheBlockingLockWhenTheAudioThre
     EXPECT_EQ (data.captureThreads.back(), std::this_thread::get_id());
 }
 
-TEST (DataInterface, LateSignalDoesNotCountAsServiceForTheNextWait)
+TEST (DataInterfaceConcurrency, LateSignalDoesNotCountAsServiceForTheNextWait)
 {
     juce::CriticalSection lock;
     FakeData data (lock);
+    data.slowOnOtherThreads = true;
+    data.waitOnlyBrieflyForTheServiceToFinish();
 
-    // A service that happens while nobody waits leaves nothing behind for the next wait.
-    data.serveWaitingEditor();
-
-    std::thread holder ([&]
+    std::atomic<bool> running { true }, started { false };
+    std::thread audio ([&]
     {
-        const juce::ScopedLock sl (lock);
-        std::this_thread::sleep_for (std::chrono::milliseconds (40));
+        while (running)
+        {
+            const juce::ScopedLock sl (lock);
+            started = true;
+            for (int chunk = 0; chunk < 16; ++chunk)
+            {
+                data.serveWaitingEditor();
+                std::this_thread::sleep_for (std::chrono::microseconds (100));
+            }
+        }
     });
-    std::this_thread::sleep_for (std::chrono::milliseconds (5));
 
-    data.requestData (5);
-    data.readReplies();
-    holder.join();
-    EXPECT_TRUE (data.hasChanged (5));
+    while (! started)
+        std::this_thread::yield();
+
+    // Each wait gives up on the slow service and takes the lock instead; the service's
+    // finishing signal comes after the wait ended. The next wait must not take that signal for
+    // its own service, or it would return while the audio thread is still capturing.
+    for (int id : { 5, 4, 3, 2 })
+    {
+        data.requestData (id);
+        data.readReplies();
+        EXPECT_TRUE (data.hasChanged (id)) << id;
+        EXPECT_EQ ((int) data.getCachedValue (id), id * 10) << id;
+    }
+
+    running = false;
+    audio.join();
 }
 
 TEST (DataInterfaceConcurrency, ServingOnTheAudioThreadAllocatesNothing)

@@ -137,7 +137,9 @@ TEST_F (HostStateTest, BlobOfAFreshInstance)
     EXPECT_EQ (blob.back(), 0);
     EXPECT_EQ (textOf (blob), declaration + "<XOVCalderwisp freq=\"21000\" bypass=\"Off\" bypassAll=\"Off\" analyserIn=\"On\""
                               " analyserOut=\"On\" slope=\"65.0\" mix=\"100.0\" dynamic=\"Off\" nyquistZero=\"Off\""
-                              " analyserTilt=\"On\" analyzerSmoothing=\"Raw\"/>");
+                              " analyserTilt=\"On\" analyzerSmoothing=\"Raw\" _HostBypassed_=\"0\"><logical freq=\"21000.0\""
+                              " bypass=\"0.0\" bypassAll=\"0.0\" analyserIn=\"1.0\" analyserOut=\"1.0\" slope=\"65.0\" mix=\"100.0\""
+                              " dynamic=\"0.0\" nyquistZero=\"0.0\" analyserTilt=\"1.0\" analyzerSmoothing=\"0.0\"/></XOVCalderwisp>");
 
     // Whatever the host's block held before is replaced.
     juce::MemoryBlock used (4096, true);
@@ -145,7 +147,7 @@ TEST_F (HostStateTest, BlobOfAFreshInstance)
     EXPECT_EQ (used, juce::MemoryBlock (blob.data(), blob.size()));
 }
 
-TEST_F (HostStateTest, RestoreBringsBackTheSavedTextsAndLeavesThePresetsAlone)
+TEST_F (HostStateTest, RestoreBringsBackTheSavedValuesAndLeavesThePresetsAlone)
 {
     writeText ("XOV Calderwisp.conf", R"(<?xml version="1.0" encoding="UTF-8"?>
         <Kestrune><presets><preset _No_="1000" _Name_="Mine" freq="18000" mix="75.0"/></presets></Kestrune>)");
@@ -168,10 +170,10 @@ TEST_F (HostStateTest, RestoreBringsBackTheSavedTextsAndLeavesThePresetsAlone)
 
     restore (processor, saved);
 
-    // The values the saved texts stand for, rounded to the display precision.
-    EXPECT_EQ (valueOf (processor, P::freqIndex), 20500.0);
-    EXPECT_EQ (valueOf (processor, P::mixIndex), 33.3);
-    EXPECT_EQ (valueOf (processor, P::slopeIndex), 42.3);
+    // The exact values, not only what their display texts show.
+    EXPECT_EQ (valueOf (processor, P::freqIndex), 20543.0);
+    EXPECT_EQ (valueOf (processor, P::mixIndex), 33.34);
+    EXPECT_EQ (valueOf (processor, P::slopeIndex), 42.26);
     EXPECT_EQ (valueOf (processor, P::nyquistZeroIndex), 1.0);
     EXPECT_EQ (valueOf (processor, P::dynamicIndex), 1.0);
     EXPECT_EQ (valueOf (processor, P::analyzerSmoothingIndex), 2.0);
@@ -180,8 +182,8 @@ TEST_F (HostStateTest, RestoreBringsBackTheSavedTextsAndLeavesThePresetsAlone)
     // Defaults stay those of the current slot; the slot and A/B take the values over.
     auto& manager = processor.getStateController().getParamManager();
     EXPECT_EQ (processor.getParameterAt (P::slopeIndex).getDefaultValue(), 100.0);
-    EXPECT_EQ (manager.presets[4].getValue (P::mixIndex), 33.3);
-    EXPECT_EQ (manager.stateB.getValue (P::mixIndex), 33.3);
+    EXPECT_EQ (manager.presets[4].getValue (P::mixIndex), 33.34);
+    EXPECT_EQ (manager.stateB.getValue (P::mixIndex), 33.34);
     EXPECT_TRUE (processor.getStateController().presetModified);
 
     // No undo step; the program, the names and the stored user preset stay.
@@ -193,6 +195,83 @@ TEST_F (HostStateTest, RestoreBringsBackTheSavedTextsAndLeavesThePresetsAlone)
 
     processor.setCurrentProgram (6);
     EXPECT_EQ (valueOf (processor, P::mixIndex), 75.0);
+}
+
+TEST_F (HostStateTest, TextsAloneReadAsBeforeAndAHandEditedTextWinsOverItsOldNumber)
+{
+    P processor;
+    const auto text = [] (const std::string& logical)
+    {
+        return blobOf (declaration + "<XOVCalderwisp freq=\"20500\" mix=\"33.3\" slope=\"42.3\" nyquistZero=\"On\">" + logical + "</XOVCalderwisp>");
+    };
+
+    const struct { std::string logical; double freq, mix, slope, nyquistZero; } cases[] = {
+        // A state written with the texts only: the values they stand for.
+        { "",                                                                 20500.0, 33.3,  42.3,  1.0 },
+        // Numbers the texts show: the numbers.
+        { "<logical freq=\"20543\" mix=\"33.34\" slope=\"42.26\" nyquistZero=\"0.75\"/>", 20543.0, 33.34, 42.26, 0.75 },
+        // Numbers the texts no longer show (the texts were edited): the texts.
+        { "<logical freq=\"23000\" mix=\"12.5\" slope=\"42.26\" nyquistZero=\"0.25\"/>",  20500.0, 33.3,  42.26, 1.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        set (processor, P::freqIndex, 29000.0);
+        set (processor, P::mixIndex, 90.0);
+        set (processor, P::slopeIndex, 10.0);
+        set (processor, P::nyquistZeroIndex, 0.0);
+        restore (processor, text (c.logical));
+
+        EXPECT_EQ (valueOf (processor, P::freqIndex), c.freq) << c.logical;
+        EXPECT_EQ (valueOf (processor, P::mixIndex), c.mix) << c.logical;
+        EXPECT_EQ (valueOf (processor, P::slopeIndex), c.slope) << c.logical;
+        EXPECT_EQ (valueOf (processor, P::nyquistZeroIndex), c.nyquistZero) << c.logical;
+    }
+}
+
+TEST_F (HostStateTest, RandomValuesComeBackBitForBitThroughStatesAndUserPresets)
+{
+    std::mt19937 random (18u);
+    std::uniform_real_distribution<float> uniform (0.0f, 1.0f);
+
+    for (int round = 0; round < 20; ++round)
+    {
+        ProductSettingsStore::getProcessStore().releaseCache();
+        dataFile ("XOV Calderwisp.conf").deleteFile();
+
+        std::vector<float> values;
+        P first;
+        first.getStateController().loadPreset (6);   // an empty user slot
+        for (int i = 0; i < P::numParameters; ++i)
+        {
+            // Tiny values too: their numbers take the exponent form.
+            values.push_back (round == 0 ? uniform (random) * 1.0e-7f : uniform (random));
+            first.getParameterAt (i).setNormalisedValue (false, Parameter::allConsumers, values.back());
+        }
+        const auto blob = save (first);
+        ASSERT_TRUE (first.getStateController().saveCurrentPreset());
+
+        auto normalisedOf = [] (P& processor)
+        {
+            std::vector<float> out;
+            for (int i = 0; i < P::numParameters; ++i)
+                out.push_back (processor.getParameterAt (i).getNormalisedValue());
+            return out;
+        };
+
+        P second;
+        restore (second, blob);
+        EXPECT_EQ (normalisedOf (second), values) << "state, round " << round;
+
+        // The user preset, loaded into a fresh instance and reverted right after its save.
+        P third;
+        third.setCurrentProgram (6);
+        EXPECT_EQ (normalisedOf (third), values) << "preset, round " << round;
+        EXPECT_FALSE (third.getStateController().presetModified) << round;
+
+        first.getStateController().revertCurrentPreset();
+        EXPECT_EQ (normalisedOf (first), values) << "revert, round " << round;
+    }
 }
 
 TEST_F (HostStateTest, OnlyThisProductsElementIsRead)
@@ -330,7 +409,7 @@ TEST_F (HostStateTest, FuzzedBlobsLeaveTheInstanceWorking)
         values.push_back ({ i + 1, close - 1 });
         i = close;
     }
-    ASSERT_EQ (values.size(), 13u);   // the declaration's two and the eleven parameters
+    ASSERT_EQ (values.size(), 25u);   // the declaration's two, eleven texts, the host's bypass, eleven numbers
 
     auto insideValue = [&] (size_t position, bool insertion)
     {
@@ -536,4 +615,42 @@ TEST_F (HostStateConcurrency, ProgramsAndStatesFromAHostThreadWhileAudioRuns)
 
     processor.setCurrentProgram (5);
     EXPECT_EQ (valueOf (processor, P::nyquistZeroIndex), 1.0);
+}
+
+TEST_F (HostStateTest, TheHostsBypassTravelsWithTheStateOnly)
+{
+    P processor;
+    auto* bypass = processor.getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+
+    bypass->setValue (1.0f);
+    const auto bypassed = save (processor);
+    EXPECT_NE (textOf (bypassed).find (" _HostBypassed_=\"1\""), std::string::npos) << textOf (bypassed);
+    bypass->setValue (0.0f);
+    const auto running = save (processor);
+
+    // The adaptor reads back after a restore what it read when the state was saved; the
+    // product's own bypass stays off throughout, and the text follows the value.
+    const struct { const Bytes* blob; bool hostBypassed; } cases[] = { { &bypassed, true }, { &running, false }, { &bypassed, true } };
+    for (const auto& c : cases)
+    {
+        P fresh;
+        fresh.getBypassParameter()->setValue (c.hostBypassed ? 0.0f : 1.0f);
+        restore (fresh, *c.blob);
+        EXPECT_EQ (fresh.isHostBypassed(), c.hostBypassed);
+        EXPECT_EQ (fresh.getBypassParameter()->getValue(), c.hostBypassed ? 1.0f : 0.0f);
+        EXPECT_EQ (fresh.getBypassParameter()->getCurrentValueAsText(), c.hostBypassed ? "On" : "Off");
+        EXPECT_EQ (valueOf (fresh, P::bypassIndex), 0.0);
+    }
+
+    // A state written without it (an older one) clears it; a user preset never carries it.
+    bypass->setValue (1.0f);
+    restore (processor, blobOf (declaration + "<XOVCalderwisp mix=\"50.0\"/>"));
+    EXPECT_FALSE (processor.isHostBypassed());
+
+    bypass->setValue (1.0f);
+    processor.getStateController().loadPreset (6);
+    ASSERT_TRUE (processor.getStateController().saveCurrentPreset());
+    EXPECT_FALSE (readText (dataFile ("XOV Calderwisp.conf")).contains ("HostBypass"));
+    EXPECT_TRUE (processor.isHostBypassed());
 }

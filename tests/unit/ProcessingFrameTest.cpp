@@ -2,21 +2,28 @@
 #include "dsp/XovCalderwispAudioProcessor.h"
 #include "support/AllocationCounter.h"
 
+#include "support/StateFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 
+
 namespace
 {
+    /** Tests that look at the product settings files, each in a fresh data folder. */
+    class ProductFiles : public testsupport::FreshDataFolderTest {};
+
     /** A product that records what reaches its double-precision processing and scales it. */
     class RecordingProcessor : public KestruneAudioProcessor
     {
     public:
-        RecordingProcessor()
+        explicit RecordingProcessor (const juce::String& title = XovCalderwispAudioProcessor::productTitle)
             : KestruneAudioProcessor (XovCalderwispAudioProcessor::createParamManager(),
                                       BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                                       .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+                                                       .withOutput ("Output", juce::AudioChannelSet::stereo(), true),
+                                      title)
         {
             recorded.setSize (2, 16384);
         }
@@ -38,6 +45,8 @@ namespace
         }
 
         void parameterChanged (int) override {}
+
+        bool rendersAtHighestQuality() const noexcept { return alwaysHighestQuality; }
 
         juce::AudioBuffer<double> recorded;
         int recordedSamples = 0;
@@ -170,6 +179,62 @@ TEST (ProcessingFrame, NewSampleRateMarksRateDependentParametersDirty)
 
     processor.releaseResources();
     EXPECT_FALSE (processor.isPrepared());
+}
+
+TEST (ProcessingFrame, SuspendedWhileNotPrepared)
+{
+    // The host's wrapper gives silence for a block that comes while the processor is suspended.
+    RecordingProcessor processor;
+    EXPECT_TRUE (processor.isSuspended());
+
+    const struct { bool prepare; bool suspended; } steps[] = { { true, false }, { false, true }, { false, true }, { true, false }, { true, false } };
+    for (const auto& step : steps)
+    {
+        if (step.prepare)
+            processor.prepareToPlay (48000.0, 256);
+        else
+            processor.releaseResources();
+
+        EXPECT_EQ (processor.isSuspended(), step.suspended);
+        EXPECT_EQ (processor.isPrepared(), step.prepare);
+    }
+}
+
+TEST_F (ProductFiles, PreparationRereadsTheRenderingQuality)
+{
+    RecordingProcessor processor;
+    auto& controller = processor.getStateController();
+
+    const struct { const char* value; bool on; } cases[] = { { "yes", true }, { "no", false }, { "Yes", false }, { "", false }, { "yes ", false }, { "yes", true } };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (controller.setConfigValue ("rendering", "always_highest_quality", c.value));
+        const auto before = readText (dataFile ("XOV Calderwisp.conf"));
+
+        processor.prepareToPlay (44100.0, 512);
+        EXPECT_EQ (processor.rendersAtHighestQuality(), c.on) << '"' << c.value << '"';
+        EXPECT_EQ (readText (dataFile ("XOV Calderwisp.conf")), before) << "preparation writes nothing";
+    }
+}
+
+TEST_F (ProductFiles, AnotherProductOfTheFamilyHasItsOwnNameAndSettingsFile)
+{
+    RecordingProcessor other ("Other Wisp");
+    EXPECT_EQ (other.getName(), "Other Wisp");
+    EXPECT_EQ (other.getStateElementTag(), "OtherWisp");
+    EXPECT_EQ (other.getStateController().confFileName, "Other Wisp.conf");
+    EXPECT_TRUE (dataFile ("Other Wisp.conf").existsAsFile());
+    EXPECT_FALSE (dataFile ("XOV Calderwisp.conf").existsAsFile());
+    EXPECT_TRUE (readText (dataFile ("Other Wisp.conf")).contains ("always_highest_quality=\"no\""));
+
+    // Each product reads its own file, also with the other one alive in the same process.
+    RecordingProcessor product;
+    ASSERT_TRUE (product.getStateController().setConfigValue ("rendering", "always_highest_quality", "yes"));
+    juce::String value;
+    ASSERT_TRUE (other.getStateController().getConfigValue ("rendering", "always_highest_quality", {}, value));
+    EXPECT_EQ (value, "no");
+    ASSERT_TRUE (product.getStateController().getConfigValue ("rendering", "always_highest_quality", {}, value));
+    EXPECT_EQ (value, "yes");
 }
 
 TEST (ProcessingFrame, HostAnswers)

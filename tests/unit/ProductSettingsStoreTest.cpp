@@ -4,6 +4,10 @@
 
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 using namespace testsupport;
 
 namespace
@@ -316,4 +320,107 @@ TEST_F (ProductSettingsConcurrency, SimultaneousPresetSavesAndSettingWritesLoseN
             EXPECT_TRUE (reader.getConfigValue (section, "k" + juce::String (r), {}, out)) << section << r;
             EXPECT_EQ (out, juce::String (r)) << section << r;
         }
+}
+
+TEST_F (ProductSettings, ByteOrderMarksCommentsAndInstructionsKeepThePresetsAndTakeWrites)
+{
+    const std::string preset = "<presets><preset _No_=\"1000\" _Name_=\"Mine\" mix=\"5.0\"/></presets>";
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+
+    const struct { const char* name; std::string text; } cases[] = {
+        { "byte-order mark",                "\xef\xbb\xbf" + declaration + "<Kestrune>" + preset + "</Kestrune>" },
+        { "byte-order mark, no declaration", "\xef\xbb\xbf<Kestrune>" + preset + "</Kestrune>" },
+        { "leading comment",                "<!-- my settings -->\r\n" + declaration + "<Kestrune>" + preset + "</Kestrune>" },
+        { "instruction before the root",    declaration + "<?editor tabs=\"4\"?>\r\n<Kestrune>" + preset + "</Kestrune>" },
+        { "instruction inside the root",    declaration + "<Kestrune>\r\n  <?editor fold?>\r\n  " + preset + "<?editor end?></Kestrune>" },
+        { "instruction and comment after",  declaration + "<Kestrune>" + preset + "</Kestrune>\r\n<?editor end?>\r\n<!-- end -->\r\n" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        store.releaseCache();
+        SettingsFile::getConfigPath().createDirectory();
+        ASSERT_TRUE (dataFile (fileName).replaceWithData (c.text.data(), c.text.size()));
+
+        {
+            InspectableProcessor processor;
+            EXPECT_EQ (processor.getProgramName (6), "Mine");
+            EXPECT_TRUE (processor.getStateController().setConfigValue ("plot", "freeze", "1"));
+        }
+
+        // The write kept the presets, and the settings the construction completed.
+        auto root = readBack();
+        ASSERT_NE (root, nullptr);
+        auto* presets = root->getChildByName ("presets");
+        ASSERT_NE (presets, nullptr);
+        ASSERT_NE (presets->getChildByName ("preset"), nullptr);
+        EXPECT_EQ (presets->getChildByName ("preset")->getStringAttribute ("_Name_"), "Mine");
+        ASSERT_NE (root->getChildByName ("plot"), nullptr);
+        EXPECT_EQ (root->getChildByName ("plot")->getStringAttribute ("freeze"), "1");
+        ASSERT_NE (root->getChildByName ("rendering"), nullptr);
+    }
+}
+
+TEST_F (ProductSettings, AnUnreadableFileIsReportedAndKept)
+{
+    struct LogCapture : juce::Logger
+    {
+        LogCapture() : previous (juce::Logger::getCurrentLogger())  { juce::Logger::setCurrentLogger (this); }
+        ~LogCapture() override                                       { juce::Logger::setCurrentLogger (previous); }
+        void logMessage (const juce::String& message) override      { lines.add (message); }
+        juce::Logger* previous;
+        juce::StringArray lines;
+    };
+
+    const std::string damaged ("\xef\xbb\xbf<Kestrune><presets><preset _No_=\"1000\" _Name_=\"Mine\"/></presets><?unterminated</Kestrune>");
+    SettingsFile::getConfigPath().createDirectory();
+    ASSERT_TRUE (dataFile (fileName).replaceWithData (damaged.data(), damaged.size()));
+
+    LogCapture log;
+    EXPECT_FALSE (store.setConfigValue (fileName, "plot", "freeze", "1"));
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (dataFile (fileName).loadFileAsData (kept));
+    EXPECT_EQ (kept, juce::MemoryBlock (damaged.data(), damaged.size()));
+
+    const auto path = dataFile (fileName).getFullPathName();
+    ASSERT_EQ (log.lines.size(), 1);
+    EXPECT_EQ (log.lines[0], "Settings file " + path + ": cannot be read as XML; it is left as it is and no setting is written to it");
+}
+
+TEST_F (ProductSettings, WritesFailWhileAnotherProcessHoldsTheDataFolder)
+{
+    StateController controller (makeSmallManager(), productTitle);
+    ASSERT_TRUE (savePreset (controller, smallFactorySlots, "Kept", 10.0));
+    ASSERT_TRUE (store.setConfigValue (fileName, "plot", "freeze", "0"));
+    const auto before = readText (dataFile (fileName));
+
+    // Another process's lock: flock locks belong to the open file, so a second open stands
+    // for another process.
+    const int other = ::open (SettingsFile::getConfigPath().getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE (other, 0);
+    ASSERT_EQ (::flock (other, LOCK_EX | LOCK_NB), 0);
+    store.setFolderLockPatience (20);
+
+    EXPECT_FALSE (store.setConfigValue (fileName, "plot", "freeze", "1"));
+    EXPECT_FALSE (savePreset (controller, smallFactorySlots + 1, "Lost", 20.0));
+    EXPECT_FALSE (controller.getParamManager().deleteUserPreset (fileName, smallFactorySlots));
+    controller.getParamManager().currentPreset = smallFactorySlots;
+    controller.presetModified = true;
+    EXPECT_FALSE (controller.saveCurrentPreset());
+    EXPECT_TRUE (controller.presetModified);
+    EXPECT_FALSE (controller.getParamManager().presets[(size_t) smallFactorySlots + 1].stored);
+    EXPECT_EQ (readText (dataFile (fileName)), before);
+
+    // Once it lets go, the same writes go through.
+    ::flock (other, LOCK_UN);
+    ::close (other);
+    store.setFolderLockPatience (2000);
+
+    EXPECT_TRUE (store.setConfigValue (fileName, "plot", "freeze", "1"));
+    EXPECT_TRUE (savePreset (controller, smallFactorySlots + 1, "Saved", 20.0));
+    auto root = readBack();
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getChildByName ("plot")->getStringAttribute ("freeze"), "1");
+    EXPECT_EQ (root->getChildByName ("presets")->getNumChildElements(), 2);
 }

@@ -240,3 +240,39 @@ TEST_F (StateControllerTest, StateElementRoundTrip)
     EXPECT_EQ (c->undoHistory.getCursor(), cursor);
     EXPECT_TRUE (c->presetModified);
 }
+
+TEST_F (StateControllerTest, ALoadedOrSavedPresetIsModifiedOnlyOnceItChanges)
+{
+    writeText ("State Test.conf", R"(<?xml version="1.0" encoding="UTF-8"?>
+<Kestrune><presets>
+  <preset _No_="1000" _Name_="Low Cut" freq="18000" mix="75.0" gain="-3.0"><logical freq="18000.0" mix="75.0" gain="-3.0"/></preset>
+  <preset _No_="1" _Name_="My Default" mix="40.0"/>
+</presets></Kestrune>)");
+
+    auto c = make();
+    EXPECT_FALSE (c->getParamManager().isCurrentPresetModified()) << "the stored default, just loaded";
+
+    const struct { int slot; double mix; } loaded[] = { { 3, 75.0 }, { 0, 40.0 }, { 3, 75.0 } };
+    for (const auto& l : loaded)
+    {
+        c->loadPreset (l.slot);
+        ASSERT_EQ (valueOf (*c, smallMix), l.mix);
+        EXPECT_FALSE (c->presetModified) << l.slot;
+
+        // One change makes it modified; changing it back does not.
+        set (*c, smallMix, 12.0);
+        EXPECT_TRUE (c->getParamManager().isCurrentPresetModified()) << l.slot;
+        set (*c, smallMix, l.mix);
+        EXPECT_FALSE (c->getParamManager().isCurrentPresetModified()) << l.slot;
+    }
+
+    // A saved preset is compared with what was saved, also after switching A/B.
+    c->loadPreset (4);
+    set (*c, smallGain, 6.5);
+    ASSERT_TRUE (c->saveCurrentPreset());
+    c->switchToB();
+    EXPECT_FALSE (c->presetModified);
+    c->revertCurrentPreset();
+    EXPECT_FALSE (c->getParamManager().isCurrentPresetModified());
+    EXPECT_EQ (valueOf (*c, smallGain), 6.5);
+}

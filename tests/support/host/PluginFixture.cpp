@@ -1,5 +1,6 @@
 #include "support/host/PluginFixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -102,7 +103,21 @@ namespace testsupport
 
     void PluginTest::TearDown()
     {
-        EXPECT_EQ (StderrAssertionWatch::assertionCount(), assertionsBefore) << "the plug-in raised a JUCE assertion";
+        int raised = 0;
+        for (const auto& line : StderrAssertionWatch::assertionsSince (assertionsBefore))
+            if (toleratedSource.empty() || line.find (toleratedSource) == std::string::npos)
+                ++raised;
+
+        EXPECT_EQ (raised, 0) << "the plug-in raised a JUCE assertion";
+    }
+
+    int PluginTest::countAssertionsFrom (const std::string& source)
+    {
+        toleratedSource = source;
+        int count = 0;
+        for (const auto& line : StderrAssertionWatch::assertionsSince (assertionsBefore))
+            count += line.find (source) != std::string::npos ? 1 : 0;
+        return count;
     }
 
     std::unique_ptr<vsthost::Instance> PluginTest::makeInstance (double rate, int blockSize, vsthost::HostOptions options)

@@ -46,7 +46,12 @@ namespace testsupport
         /** The assertion lines logged since the test started (or since acceptAssertionsSoFar). */
         std::vector<std::string> assertionsDuringTest() const { return StderrAssertionWatch::assertionsSince (assertionsBefore); }
 
+        /** For a test that makes JUCE's own wrapper assert about the host's calls: the number of
+            assertions from that source file so far; from then on only others fail the test. */
+        int countAssertionsFrom (const std::string& source);
+
     private:
         int assertionsBefore = 0;
+        std::string toleratedSource;
     };
 }
