@@ -142,6 +142,18 @@ void zConvolveAccumulate (int n, const double* a, const double* b, double* ab, d
         ab[i + 1] += (ai * br + ar * bi) * scaling;
     }
 }
+
+void zConvolveAccumulate (int n, const S_Sample* a, const S_Sample* b, S_Sample* ab, double scaling)
+{
+    ab[0] += a[0] * b[0] * scaling;
+    ab[n - 1] += a[n - 1] * b[n - 1] * scaling;
+    for (int i = 1; i < n - 1; i += 2)
+    {
+        const S_Sample ar = a[i], ai = a[i + 1], br = b[i], bi = b[i + 1];
+        ab[i] += (ar * br - ai * bi) * scaling;
+        ab[i + 1] += (ai * br + ar * bi) * scaling;
+    }
+}
 } // namespace baseline
 
 #pragma GCC push_options
@@ -295,6 +307,28 @@ void zConvolveAccumulateAVX2 (int n, const double* a, const double* b, double* a
         ab[i + 1] += (ai * br + ar * bi) * scaling;
     }
 }
+
+// One complex two-lane value per register: (re left, re right, im left, im right).
+void zConvolveAccumulateAVX2 (int n, const S_Sample* a, const S_Sample* b, S_Sample* ab, double scaling)
+{
+    ab[0] += a[0] * b[0] * scaling;
+    ab[n - 1] += a[n - 1] * b[n - 1] * scaling;
+    const __m256d scale = _mm256_set1_pd (scaling);
+    const __m256d negateRealHalf = _mm256_set_pd (0.0, 0.0, -0.0, -0.0);
+    const auto* pa = reinterpret_cast<const double*> (a);
+    const auto* pb = reinterpret_cast<const double*> (b);
+    auto* pab = reinterpret_cast<double*> (ab);
+    for (int i = 1; i < n - 1; i += 2)
+    {
+        const __m256d va = _mm256_loadu_pd (pa + 2 * i), vb = _mm256_loadu_pd (pb + 2 * i);
+        const __m256d realParts = _mm256_permute2f128_pd (vb, vb, 0x00);      // br br
+        const __m256d imaginaryParts = _mm256_permute2f128_pd (vb, vb, 0x11); // bi bi
+        const __m256d swapped = _mm256_permute2f128_pd (va, va, 0x01);        // ai ar
+        const __m256d cross = _mm256_xor_pd (_mm256_mul_pd (swapped, imaginaryParts), negateRealHalf);
+        const __m256d product = _mm256_fmadd_pd (va, realParts, cross);
+        _mm256_storeu_pd (pab + 2 * i, _mm256_fmadd_pd (product, scale, _mm256_loadu_pd (pab + 2 * i)));
+    }
+}
 } // namespace avx2
 #pragma GCC pop_options
 
@@ -427,6 +461,15 @@ void fftTransform2Lane (const FFTSetup<S_Sample>* setup, const S_Sample* input, 
 }
 
 void fftZConvolveAccumulate (const FFTSetup<double>* setup, const double* a, const double* b, double* ab,
+                            double scaling)
+{
+    if (useAVX2())
+        avx2::zConvolveAccumulateAVX2 (setup->N, a, b, ab, scaling);
+    else
+        baseline::zConvolveAccumulate (setup->N, a, b, ab, scaling);
+}
+
+void fftZConvolveAccumulate (const FFTSetup<S_Sample>* setup, const S_Sample* a, const S_Sample* b, S_Sample* ab,
                             double scaling)
 {
     if (useAVX2())
