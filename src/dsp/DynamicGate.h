@@ -107,12 +107,12 @@ public:
     /** Mixes filtered (in place) towards dry by the gate gain, n <= maximumChunk samples. */
     void process (T* filtered, const T* dry, int n) noexcept
     {
-        // The removed band's power: (filtered - dry)^2, element-wise over the chunk.
+        // The removed band's power: (filtered - dry)^2, element-wise over the chunk in one pass.
         for (int i = 0; i < n; ++i)
-            difference[i] = filtered[i] - dry[i];
-
-        for (int i = 0; i < n; ++i)
-            power[i] = difference[i] * difference[i];
+        {
+            const T e = filtered[i] - dry[i];
+            power[i] = e * e;
+        }
 
         // The recursions' state stays in registers for the chunk: through the members every
         // sample would wait for its predecessor's stores. The arithmetic is the same.
@@ -170,7 +170,6 @@ private:
     double gainX1 = 0.0, gainY1 = 0.0;
 
     // Chunk scratch, kept here so no chunk pays for clearing it.
-    T difference[maximumChunk];
     T power[maximumChunk];
     double gains[maximumChunk];
 };

@@ -3,16 +3,23 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <utility>
 
 namespace
 {
     // The chunk guard: false when any lane of any sample has a magnitude at or above the limit,
-    // or is not a number. Written as one pass of comparisons so it runs on whole registers.
+    // or is not a number (an ordered comparison with NaN is false). Two lanes per comparison.
     inline bool allBelow (const double* values, int count, double limit) noexcept
     {
-        bool usable = true;
-        for (int i = 0; i < count; ++i)
+        const __m128d magnitude = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL));
+        const __m128d bound = _mm_set1_pd (limit);
+        __m128d below = _mm_castsi128_pd (_mm_set1_epi64x (-1));
+        int i = 0;
+        for (; i + 2 <= count; i += 2)
+            below = _mm_and_pd (below, _mm_cmplt_pd (_mm_and_pd (_mm_loadu_pd (values + i), magnitude), bound));
+        bool usable = _mm_movemask_pd (below) == 3;
+        for (; i < count; ++i)
             usable &= std::abs (values[i]) < limit;
         return usable;
     }
