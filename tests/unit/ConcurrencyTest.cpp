@@ -117,8 +117,11 @@ TEST (Concurrency, ADyingInstanceNeverKeepsBypassAllOn)
 
             if (auto* dying = dyingInstance.load())
             {
+                // Checked again under the lock: the next instance may be made at the address of
+                // the one that just went, and it is not the one this check is about.
                 const juce::ScopedLock sl (KestruneAudioProcessor::getLiveProcessorsLock());
-                if (! XovCalderwispAudioProcessor::isGlobalBypassAllActive()
+                if (dyingInstance.load() == dying
+                    && ! XovCalderwispAudioProcessor::isGlobalBypassAllActive()
                     && KestruneAudioProcessor::getLiveProcessors().count (dying) != 0)
                     ++countedAfterLeaving;
             }
