@@ -162,8 +162,8 @@ void BasicFFTConvolver<T>::processBlockBoundary() noexcept
     const double scale = 1.0 / static_cast<double> (fftSize);
 
     fftTransform (fftSetup, inputBlock, inputSpectrum, workBuffer, 0, 0);
-    zero (accumulationSpectrum, fftSize);
-    fftZConvolveAccumulate (fftSetup, inputSpectrum, kernelSpectrum, accumulationSpectrum, scale);
+    // The product written over the accumulation spectrum: the same as accumulating into zeros.
+    fftZConvolve (fftSetup, inputSpectrum, kernelSpectrum, accumulationSpectrum, scale);
 
     // The buffer holding the older result is reused and becomes current.
     selectCurrentOutput (1 - currentOutput);
@@ -174,8 +174,7 @@ void BasicFFTConvolver<T>::processBlockBoundary() noexcept
     if (kernelPending)
     {
         takeOverPendingKernel();
-        zero (accumulationSpectrum, fftSize);
-        fftZConvolveAccumulate (fftSetup, inputSpectrum, kernelSpectrum, accumulationSpectrum, scale);
+        fftZConvolve (fftSetup, inputSpectrum, kernelSpectrum, accumulationSpectrum, scale);
         fftTransform (fftSetup, accumulationSpectrum, crossfadeBuffer, workBuffer, 1, 0);
 
         // The block just finished fades from the old kernel's result to the new one over its N

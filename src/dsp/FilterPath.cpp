@@ -184,6 +184,12 @@ void FilterPath<T>::processChunk (T* x, int n, bool forceBypass, bool analyse) n
     if (analyse)
         analyser.pushBlock (x, n);
 
+    bypassed = bypassParameter || forceBypass;
+
+    // Gate, mix and ramp are the only readers of the delayed dry signal; without them the ring
+    // only takes the chunk in.
+    const bool dryRead = bypassed || gateEnabled || dryWeight != 0.0 || rampCounter != rampLength;
+
     // The dry copy swaps places with the ring's oldest entries: whole runs up to the ring's end
     // at a time, so each sample is delayed by exactly the ring's length.
     T* dry = dryChunk;
@@ -194,7 +200,8 @@ void FilterPath<T>::processChunk (T* x, int n, bool forceBypass, bool analyse) n
         {
             const int run = std::min (n - done, (int) (dryDelayLength - dryDelayIndex));
             T* const ring = dryDelay + dryDelayIndex;
-            copySamples (dry + done, ring, run);
+            if (dryRead)
+                copySamples (dry + done, ring, run);
             copySamples (ring, x + done, run);
             done += run;
             dryDelayIndex += (unsigned) run;
@@ -202,12 +209,10 @@ void FilterPath<T>::processChunk (T* x, int n, bool forceBypass, bool analyse) n
                 dryDelayIndex = 0;
         }
     }
-    else
+    else if (dryRead)
     {
         copySamples (dry, x, n);
     }
-
-    bypassed = bypassParameter || forceBypass;
 
     if (bypassed && rampCounter == 0)
     {
