@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks; each prints its figures as ratios against a reference measured
-# in the same run (FFTW for the transforms and the convolver, sox for whole-plug-in processing,
-# a pass of std::log and the 0.3 ms budget for the display frame's curve work).
+# in the same run (FFTW for the transforms, the convolver and the instance's floor; LSP's FIR
+# equalizer and sox for whole-plug-in processing; a pass of std::log and the 0.3 ms budget for the
+# display frame's curve work). FFTW, sox and LSP are installed for the benchmarks only.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/install-packages.sh
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-for p in libfftw3-dev sox; do
+for p in libfftw3-dev sox lsp-plugins-vst; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" \
         || DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "$p"
 done

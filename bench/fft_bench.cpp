@@ -4,11 +4,15 @@
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_BUILD_BENCH=ON
 //   cmake --build build-bench -j8 --target fft_bench && build-bench/bench/fft_bench
 //
-// Targets: the two-lane transform at most 1.5 times two FFTW transforms from 480 to 1920 points;
-// the convolver at most twice an FFTW overlap-add of the same block.
+// Targets: the plain transform at most 1.3 times FFTW and the two-lane transform at most two FFTW
+// transforms, from 256 to 3840 points; the whole stereo instance (through its VST 2 entry) at most
+// 1.3 times FFTW's uniformly partitioned overlap-save of a kernel as long as the block, at the
+// same block, in double precision.
 
 #include "dsp/FFT.h"
 #include "dsp/FFTConvolver.h"
+
+#include "VstHost.h"
 
 #include <fftw3.h>
 
@@ -18,9 +22,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -96,8 +102,8 @@ namespace
         setFFTInstructionSet (set);
         std::printf ("\nReal FFT, %s (microseconds per transform; ratio = ours / FFTW r2c, FFTW_MEASURE)\n",
                      instructionSetName (set));
-        std::printf ("%6s %9s | %9s %6s | %9s %6s | %9s %6s | %10s %6s\n", "N", "FFTW r2c", "ordered", "ratio",
-                     "unordered", "ratio", "backward", "ratio", "two-lane", "vs 2x");
+        std::printf ("%6s %9s | %9s %6s | %9s %6s | %9s %6s | %10s %6s | %10s %6s\n", "N", "FFTW r2c", "ordered", "ratio",
+                     "unordered", "ratio", "backward", "ratio", "two-lane", "vs 2x", "2-lane f+b", "vs 4x");
 
         for (int n : { 256, 480, 512, 960, 1920, 3840 })
         {
@@ -130,12 +136,20 @@ namespace
             const auto [unordered, fftwTime2] = compare ([&] { fftTransform (setup, in.data, out.data, work.data, 0, 0); sink = sink + out.data[1]; }, runFFTW);
             const auto [backward, fftwTime3] = compare ([&] { fftTransform (setup, in.data, out.data, work.data, 1, 0); sink = sink + out.data[1]; }, runFFTW);
             const auto [twoLane, fftwTime4] = compare ([&] { fftTransform2Lane (twoLaneSetup, twoIn.data, twoOut.data, twoWork.data); sink = sink + twoOut.data[1].left(); }, runFFTW);
-            const double reference = std::min ({ fftwTime, fftwTime2, fftwTime3, fftwTime4 });
+            // The stereo convolver's block: unordered forward and backward, two lanes.
+            const auto [twoLaneRoundTrip, fftwTime5] = compare ([&] {
+                fftTransform (twoLaneSetup, twoIn.data, twoOut.data, twoWork.data, 0, 0);
+                fftTransform (twoLaneSetup, twoOut.data, twoOut.data, twoWork.data, 1, 0);
+                sink = sink + twoOut.data[1].left(); }, runFFTW);
+            const double reference = std::min ({ fftwTime, fftwTime2, fftwTime3, fftwTime4, fftwTime5 });
 
-            std::printf ("%6d %9.3f | %9.3f %6.2f | %9.3f %6.2f | %9.3f %6.2f | %10.3f %6.2f%s\n", n, reference * 1e6,
+            const double worstPlain = std::max ({ ordered, unordered, backward }) / reference;
+            std::printf ("%6d %9.3f | %9.3f %6.2f | %9.3f %6.2f | %9.3f %6.2f | %10.3f %6.2f | %10.3f %6.2f%s%s\n", n, reference * 1e6,
                          ordered * 1e6, ordered / reference, unordered * 1e6, unordered / reference,
                          backward * 1e6, backward / reference, twoLane * 1e6, twoLane / (2.0 * reference),
-                         (n >= 480 && n <= 1920 && twoLane / (2.0 * reference) > 1.5) ? "  over 1.5" : "");
+                         twoLaneRoundTrip * 1e6, twoLaneRoundTrip / (4.0 * reference),
+                         worstPlain > 1.3 ? "  plain over 1.3" : "",
+                         twoLane / (2.0 * reference) > 1.0 ? "  two-lane over 1" : "");
 
             destroyFFTSetup (setup);
             destroyFFTSetup (twoLaneSetup);
@@ -288,10 +302,153 @@ namespace
                          chunked / direct, chunked / fftw > 2.0 ? "  over 2" : "");
         }
     }
+
+    //==============================================================================
+    /** FFTW's uniformly partitioned overlap-save with one partition (a kernel as long as the
+        block): per block and channel one r2c of the last 2B samples, the spectrum product and one
+        c2r, of which the last B samples are the output. The floor a block convolver can reach. */
+    class FFTWOverlapSave
+    {
+    public:
+        FFTWOverlapSave (const std::vector<double>& kernel, int blockSize)
+            : B (blockSize), N (2 * blockSize),
+              time (fftw_alloc_real (static_cast<size_t> (N))),
+              spectrum (fftw_alloc_complex (static_cast<size_t> (N / 2 + 1))),
+              kernelSpectrum (fftw_alloc_complex (static_cast<size_t> (N / 2 + 1))),
+              history (static_cast<size_t> (N), 0.0)
+        {
+            forward = fftw_plan_dft_r2c_1d (N, time, spectrum, FFTW_MEASURE);
+            backward = fftw_plan_dft_c2r_1d (N, spectrum, time, FFTW_MEASURE);
+            std::fill (time, time + N, 0.0);
+            std::copy (kernel.begin(), kernel.end(), time);
+            fftw_execute (forward);
+            for (int k = 0; k <= N / 2; ++k)
+            {
+                kernelSpectrum[k][0] = spectrum[k][0] / N;
+                kernelSpectrum[k][1] = spectrum[k][1] / N;
+            }
+        }
+
+        ~FFTWOverlapSave()
+        {
+            fftw_destroy_plan (forward);
+            fftw_destroy_plan (backward);
+            fftw_free (time);
+            fftw_free (spectrum);
+            fftw_free (kernelSpectrum);
+        }
+
+        void processBlock (const double* input, double* output)
+        {
+            std::copy (history.begin() + B, history.end(), history.begin());
+            std::copy (input, input + B, history.begin() + B);
+            std::copy (history.begin(), history.end(), time);
+            fftw_execute (forward);
+            for (int k = 0; k <= N / 2; ++k)
+            {
+                const double re = spectrum[k][0] * kernelSpectrum[k][0] - spectrum[k][1] * kernelSpectrum[k][1];
+                const double im = spectrum[k][0] * kernelSpectrum[k][1] + spectrum[k][1] * kernelSpectrum[k][0];
+                spectrum[k][0] = re;
+                spectrum[k][1] = im;
+            }
+            fftw_execute (backward);
+            std::copy (time + B, time + N, output);
+        }
+
+    private:
+        int B, N;
+        double* time;
+        fftw_complex* spectrum;
+        fftw_complex* kernelSpectrum;
+        std::vector<double> history;
+        fftw_plan forward {}, backward {};
+    };
+
+    /** The whole stereo instance through its VST 2 entry (double precision, defaults, 48 kHz)
+        against FFTW's overlap-save of both channels at the same block, time-sliced. */
+    void benchmarkInstanceAgainstFloor (const char* pluginPath)
+    {
+        vsthost::Library library (pluginPath);
+        if (! library.isLoaded())
+        {
+            std::printf ("\ncannot load %s: %s\n", pluginPath, library.getError().c_str());
+            return;
+        }
+
+        constexpr double rate = 48000.0;
+        const int B = static_cast<int> (FFTConvolver::blockSizeForSampleRate (rate));
+        std::printf ("\nWhole stereo instance (VST 2 entry, double precision, defaults, %g Hz) against FFTW's\n"
+                     "overlap-save floor (%d-tap kernel, double precision) at the same host block; nanoseconds\n"
+                     "per sample and channel, ratio = instance / floor, median of 40 alternating slices\n", rate, B);
+        std::printf ("%6s | %9s %9s %7s\n", "block", "instance", "FFTW OS", "ratio");
+
+        const auto left = randomSignal (static_cast<size_t> (rate), 3u), right = randomSignal (static_cast<size_t> (rate), 4u);
+        const auto kernel = randomSignal (static_cast<size_t> (B), 5u);
+
+        for (int blockSize : { B, 2 * B, 4 * B })
+        {
+            vsthost::Instance instance (library);
+            instance.open();
+            instance.prepare (rate, blockSize);
+            FFTWOverlapSave leftFloor (kernel, B), rightFloor (kernel, B);
+            std::vector<double> outLeft (static_cast<size_t> (blockSize)), outRight (static_cast<size_t> (blockSize));
+
+            const int total = static_cast<int> (left.size()) / blockSize * blockSize;
+            int position = 0;
+            const auto runInstance = [&] (int blocks) {
+                const auto start = Clock::now();
+                for (int b = 0; b < blocks; ++b, position = (position + blockSize) % total)
+                {
+                    double* in[] = { const_cast<double*> (left.data()) + position, const_cast<double*> (right.data()) + position };
+                    double* out[] = { outLeft.data(), outRight.data() };
+                    instance.processDouble (in, out, blockSize);
+                }
+                return std::chrono::duration<double> (Clock::now() - start).count();
+            };
+            const auto runFloor = [&] (int blocks) {
+                const auto start = Clock::now();
+                for (int b = 0; b < blocks; ++b, position = (position + blockSize) % total)
+                    for (int part = 0; part < blockSize; part += B)
+                    {
+                        leftFloor.processBlock (left.data() + position + part, outLeft.data() + part);
+                        rightFloor.processBlock (right.data() + position + part, outRight.data() + part);
+                    }
+                sink = sink + outLeft[1];
+                return std::chrono::duration<double> (Clock::now() - start).count();
+            };
+
+            runInstance (static_cast<int> (rate) / blockSize); // past the start-up fade
+            runFloor (static_cast<int> (rate) / blockSize);
+
+            const int blocksPerSlice = std::max (1, 12000 / blockSize);
+            std::vector<double> ratios;
+            double instanceTotal = 0.0, floorTotal = 0.0;
+            for (int slice = 0; slice < 40; ++slice)
+            {
+                const double a = runInstance (blocksPerSlice), f = runFloor (blocksPerSlice);
+                instanceTotal += a;
+                floorTotal += f;
+                ratios.push_back (a / f);
+            }
+            std::sort (ratios.begin(), ratios.end());
+            const double samples = 40.0 * blocksPerSlice * blockSize * 2.0;
+            std::printf ("%6d | %9.2f %9.2f %7.2f%s\n", blockSize, instanceTotal / samples * 1e9, floorTotal / samples * 1e9,
+                         ratios[ratios.size() / 2], ratios[ratios.size() / 2] > 1.3 ? "  over 1.3" : "");
+            instance.close();
+        }
+    }
 }
 
-int main()
+int main (int argc, char** argv)
 {
+    // The plug-in reads and writes its settings in the per-user data folder: give it a
+    // temporary one, never the user's own.
+    char folderTemplate[] = "/tmp/kestrune_fft_bench_XXXXXX";
+    const char* dataFolder = mkdtemp (folderTemplate);
+    if (dataFolder == nullptr || setenv ("XDG_CONFIG_HOME", dataFolder, 1) != 0)
+        return 1;
+    const char* pluginPath = argc > 1 ? argv[1] : KESTRUNE_PLUGIN_PATH;
+
     // One processor for the whole run: no migrations between measurements.
     cpu_set_t cpus;
     CPU_ZERO (&cpus);
@@ -303,10 +460,15 @@ int main()
 
     benchmarkTransforms (detected);
     benchmarkConvolver (detected);
-    if (detected != FFTInstructionSet::baseline)
+    benchmarkInstanceAgainstFloor (pluginPath);
+    if (detected != FFTInstructionSet::baseline && std::getenv ("KESTRUNE_BENCH_BASELINE") != nullptr)
     {
         benchmarkTransforms (FFTInstructionSet::baseline);
         benchmarkConvolver (FFTInstructionSet::baseline);
     }
+
+    const std::string removeFolder = "rm -rf \"" + std::string (dataFolder) + "\"";
+    if (std::system (removeFolder.c_str()) != 0)
+        std::fprintf (stderr, "could not remove %s\n", dataFolder);
     return 0;
 }

@@ -1,9 +1,18 @@
-// Speed of the plug-in's stereo processing as a host sees it, through the VST 2 entry, and of
-// sox's "sinc" low-pass on the same audio in the same run.
+// Speed of the plug-in's stereo processing as a host sees it, through the VST 2 entry.
 //
-// For every rate, host block size, gate setting and entry precision it prints the real-time
-// factor (seconds of audio per second of processing on one core), the share of one core that
-// one instance takes, and the spread of block times (slowest 1 % against the median).
+// First against a peer through the same entry: LSP's parametric equalizer (Debian's
+// lsp-plugins-vst) in FIR mode with one steep low-pass band near 21 kHz, a linear-phase filter
+// like ours. Both run in this process, time-sliced: a slice of audio through ours, the same slice
+// through the peer, again and again, so a change of the machine's core speed or load hits both
+// alike; the ratio is the median over the slices. Memory per instance is what the allocator
+// holds for one more open, prepared and running instance.
+//
+// Then, for every rate, host block size, gate setting and entry precision, the real-time factor
+// (seconds of audio per second of processing on one core), the share of one core that one
+// instance takes, the spread of block times (slowest 1 % against the median) and the speed
+// against sox's "sinc" low-pass on the same audio.
+//
+//   process_bench [--peer-only] [plug-in path] [peer path]
 
 #include "VstHost.h"
 #include "WavFile.h"
@@ -13,10 +22,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <malloc.h>
 #include <random>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <memory>
 #include <vector>
 
 namespace
@@ -141,6 +153,186 @@ namespace
     }
 }
 
+
+namespace
+{
+    const char* defaultPeerPath = "/usr/lib/vst/lsp-plugins/para-equalizer-x16-stereo.so";
+
+    /** Bytes the allocator hands out now, mapped blocks included. */
+    double allocatedBytes()
+    {
+        const auto info = mallinfo2();
+        return (double) info.uordblks + (double) info.hblkhd;
+    }
+
+    /** Sets a peer parameter to the first normalised value whose display starts with text. */
+    bool setByDisplay (vsthost::Instance& instance, const std::string& name, const std::string& text)
+    {
+        const int index = instance.findParameter (name);
+        if (index < 0)
+            return false;
+        for (int step = 0; step <= 200; ++step)
+        {
+            instance.setParameter (index, (float) step / 200.0f);
+            if (instance.getParameterDisplay (index).rfind (text, 0) == 0)
+                return true;
+        }
+        return false;
+    }
+
+    /** The peer's first band as a steep low-pass at the smallest frequency of at least hz, the
+        equalizer in FIR mode. */
+    bool setUpPeer (vsthost::Instance& peer, double hz)
+    {
+        if (! (setByDisplay (peer, "mode", "FIR") && setByDisplay (peer, "ft_0", "Lo-pass")
+               && setByDisplay (peer, "s_0", "x4")))
+            return false;
+
+        const int frequency = peer.findParameter ("f_0");
+        if (frequency < 0)
+            return false;
+        float low = 0.0f, high = 1.0f;
+        for (int i = 0; i < 30; ++i)
+        {
+            const float middle = 0.5f * (low + high);
+            peer.setParameter (frequency, middle);
+            if (std::atof (peer.getParameterDisplay (frequency).c_str()) >= hz)
+                high = middle;
+            else
+                low = middle;
+        }
+        peer.setParameter (frequency, high);
+        return true;
+    }
+
+    struct Player
+    {
+        vsthost::Instance& instance;
+        const std::vector<std::vector<float>>& audio;
+        int blockSize;
+        std::vector<std::vector<float>> out;
+        int position = 0;
+
+        Player (vsthost::Instance& i, const std::vector<std::vector<float>>& a, int b)
+            : instance (i), audio (a), blockSize (b), out (2, std::vector<float> ((size_t) b)) {}
+
+        /** Plays count blocks from where the last call stopped (wrapping round the audio) and
+            returns the seconds spent, each block's time appended to blockTimes when given. */
+        double play (int count, std::vector<double>* blockTimes)
+        {
+            double total = 0.0;
+            for (int b = 0; b < count; ++b)
+            {
+                if (position + blockSize > (int) audio[0].size())
+                    position = 0;
+                float* in[] = { const_cast<float*> (audio[0].data()) + position, const_cast<float*> (audio[1].data()) + position };
+                float* o[] = { out[0].data(), out[1].data() };
+                const auto start = Clock::now();
+                instance.process (in, o, blockSize);
+                const double elapsed = std::chrono::duration<double> (Clock::now() - start).count();
+                total += elapsed;
+                if (blockTimes != nullptr)
+                    blockTimes->push_back (elapsed);
+                position += blockSize;
+            }
+            return total;
+        }
+    };
+
+    double median (std::vector<double> values)
+    {
+        std::sort (values.begin(), values.end());
+        return values[values.size() / 2];
+    }
+
+    /** Ours against the peer at 48 kHz, time-sliced in this process. Returns false when the peer
+        cannot be loaded or set up. */
+    bool runPeerComparison (vsthost::Library& library, const std::string& peerPath)
+    {
+        vsthost::Library peerLibrary (peerPath);
+        if (! peerLibrary.isLoaded())
+        {
+            std::printf ("peer %s not loaded (%s): install lsp-plugins-vst\n\n", peerPath.c_str(), peerLibrary.getError().c_str());
+            return false;
+        }
+
+        constexpr double rate = 48000.0;
+        const auto audio = makeAudio (rate);
+
+        // Memory: what one more open, prepared and running instance holds.
+        const auto memoryOf = [&] (vsthost::Library& lib, bool isPeer)
+        {
+            const double before = allocatedBytes();
+            auto instance = std::make_unique<vsthost::Instance> (lib);
+            instance->open();
+            if (isPeer)
+                setUpPeer (*instance, 21000.0);
+            else
+                instance->setParameter (slope, 0.65f);
+            instance->prepare (rate, 512);
+            Player player (*instance, audio, 512);
+            player.play (200, nullptr);
+            const double after = allocatedBytes();
+            instance->close();
+            return after - before;
+        };
+        const double ourMemory = memoryOf (library, false);
+        const double peerMemory = memoryOf (peerLibrary, true);
+
+        std::printf ("Against %s in FIR mode, one x4 low-pass band at 21 kHz, 48 kHz stereo, float entry\n", peerPath.c_str());
+        std::printf ("time-sliced in this process: 40 slices of 0.25 s each through ours, then the peer\n");
+        std::printf ("ns = nanoseconds per sample and channel; ratio = ours / peer, median over the slices\n");
+        std::printf ("memory per instance (no editor): ours %.2f MB, peer %.2f MB\n\n", ourMemory / 1.0e6, peerMemory / 1.0e6);
+        std::printf ("%6s %5s %9s %9s %8s %11s %9s %9s\n", "block", "gate", "ours ns", "peer ns", "ratio", "p99/median", "ours lat", "peer lat");
+
+        for (int blockSize : { 64, 128, 256, 512, 1024 })
+            for (bool gate : { false, true })
+            {
+                vsthost::Instance ours (library), peer (peerLibrary);
+                ours.open();
+                peer.open();
+                ours.setParameter (slope, 0.65f);
+                ours.setParameter (dynamic, gate ? 1.0f : 0.0f);
+                if (! setUpPeer (peer, 21000.0))
+                {
+                    std::printf ("peer parameters not found\n");
+                    return false;
+                }
+                ours.prepare (rate, blockSize);
+                peer.prepare (rate, blockSize);
+
+                Player ourPlayer (ours, audio, blockSize), peerPlayer (peer, audio, blockSize);
+                const int warmUp = (int) rate / blockSize;
+                ourPlayer.play (warmUp, nullptr);
+                peerPlayer.play (warmUp, nullptr);
+
+                const int blocksPerSlice = std::max (1, (int) (0.25 * rate) / blockSize);
+                std::vector<double> ratios, blockTimes;
+                double ourTotal = 0.0, peerTotal = 0.0;
+                for (int slice = 0; slice < 40; ++slice)
+                {
+                    const double o = ourPlayer.play (blocksPerSlice, &blockTimes);
+                    const double p = peerPlayer.play (blocksPerSlice, nullptr);
+                    ourTotal += o;
+                    peerTotal += p;
+                    ratios.push_back (o / p);
+                }
+
+                const double samples = 40.0 * blocksPerSlice * blockSize * 2.0;
+                std::sort (blockTimes.begin(), blockTimes.end());
+                const double p99 = blockTimes[std::min (blockTimes.size() - 1, (size_t) ((double) blockTimes.size() * 0.99))];
+                std::printf ("%6d %5s %9.2f %9.2f %8.2f %11.2f %9d %9d\n", blockSize, gate ? "on" : "off",
+                             ourTotal / samples * 1e9, peerTotal / samples * 1e9, median (ratios),
+                             p99 / blockTimes[blockTimes.size() / 2], ours.getEffect()->initialDelay, peer.getEffect()->initialDelay);
+                ours.close();
+                peer.close();
+            }
+
+        std::printf ("\n");
+        return true;
+    }
+}
+
 int runBenchmark (int argc, char** argv);
 
 int main (int argc, char** argv)
@@ -166,13 +358,28 @@ int main (int argc, char** argv)
 
 int runBenchmark (int argc, char** argv)
 {
-    const std::string pluginPath = argc > 1 ? argv[1] : KESTRUNE_PLUGIN_PATH;
+    bool peerOnly = false;
+    std::vector<std::string> paths;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp (argv[i], "--peer-only") == 0)
+            peerOnly = true;
+        else
+            paths.emplace_back (argv[i]);
+    }
+
+    const std::string pluginPath = paths.size() > 0 ? paths[0] : KESTRUNE_PLUGIN_PATH;
+    const std::string peerPath = paths.size() > 1 ? paths[1] : defaultPeerPath;
     vsthost::Library library (pluginPath);
     if (! library.isLoaded())
     {
         std::fprintf (stderr, "cannot load %s: %s\n", pluginPath.c_str(), library.getError().c_str());
         return 1;
     }
+
+    runPeerComparison (library, peerPath);
+    if (peerOnly)
+        return 0;
 
     std::printf ("XOV Calderwisp stereo processing, %g s of audio per run, best of %d runs, one core\n", seconds, runsPerCase);
     std::printf ("real-time factor = audio seconds / processing seconds; core = share of one core;\n"

@@ -107,31 +107,48 @@ public:
     /** Mixes filtered (in place) towards dry by the gate gain, n <= maximumChunk samples. */
     void process (T* filtered, const T* dry, int n) noexcept
     {
-        // The removed band's power: (filtered - dry)^2, element-wise over the chunk.
+        // The removed band's power: (filtered - dry)^2, element-wise over the chunk in one pass.
         for (int i = 0; i < n; ++i)
-            difference[i] = filtered[i] - dry[i];
+        {
+            const T e = filtered[i] - dry[i];
+            power[i] = e * e;
+        }
 
-        for (int i = 0; i < n; ++i)
-            power[i] = difference[i] * difference[i];
+        // The recursions' state stays in registers for the chunk: through the members every
+        // sample would wait for its predecessor's stores. The arithmetic is the same.
+        const SecondOrderSmoother d = detector;
+        const FirstOrderSmoother up = rise, down = fall;
+        T sx1 = x1, sx2 = x2, sy1 = y1, sy2 = y2;
+        double gx1 = gainX1, gy1 = gainY1;
 
         for (int i = 0; i < n; ++i)
         {
             const T p = power[i];
-            const T y = detector.b0 * p + detector.b1 * x1 + detector.b2 * x2 + detector.c1 * y1 + detector.c2 * y2;
-            x2 = x1;
-            x1 = p;
-            y2 = y1;
-            y1 = y;
+            const T y = d.b0 * p + d.b1 * sx1 + d.b2 * sx2 + d.c1 * sy1 + d.c2 * sy2;
+            sx2 = sx1;
+            sx1 = p;
+            sy2 = sy1;
+            sy1 = y;
 
             // A NaN level counts as silence (targetGain), so it closes the gate for this chunk only.
             const double g = targetGain (SampleLanes::largest (y));
-            const auto& smoother = gainY1 < g ? rise : fall;
-            const double gain = smoother.b0 * g + smoother.b1 * gainX1 + smoother.c1 * gainY1;
-            gainX1 = g;
-            gainY1 = gain;
+            const auto& smoother = gy1 < g ? up : down;
+            const double gain = smoother.b0 * g + smoother.b1 * gx1 + smoother.c1 * gy1;
+            gx1 = g;
+            gy1 = gain;
 
-            filtered[i] = gain * filtered[i] + (1.0 - gain) * dry[i];
+            gains[i] = gain;
         }
+
+        for (int i = 0; i < n; ++i)
+            filtered[i] = gains[i] * filtered[i] + (1.0 - gains[i]) * dry[i];
+
+        x1 = sx1;
+        x2 = sx2;
+        y1 = sy1;
+        y2 = sy2;
+        gainX1 = gx1;
+        gainY1 = gy1;
 
         // A non-finite value would otherwise circulate in the detector's recursion for good.
         if (! (SampleLanes::isFinite (x1) && SampleLanes::isFinite (x2) && SampleLanes::isFinite (y1) && SampleLanes::isFinite (y2)))
@@ -153,6 +170,6 @@ private:
     double gainX1 = 0.0, gainY1 = 0.0;
 
     // Chunk scratch, kept here so no chunk pays for clearing it.
-    T difference[maximumChunk];
     T power[maximumChunk];
+    double gains[maximumChunk];
 };

@@ -131,17 +131,21 @@ template <> struct PacksFor<S_Sample>
     static constexpr int longestAcross = 0;
 };
 
-void zConvolveAccumulate (int n, const double* a, const double* b, double* ab, double scaling)
+// With Accumulate false, ab is not read: the result is that of accumulating into zeros.
+template <bool Accumulate, typename T>
+void zConvolve (int n, const T* a, const T* b, T* ab, double scaling)
 {
-    ab[0] += a[0] * b[0] * scaling;
-    ab[n - 1] += a[n - 1] * b[n - 1] * scaling;
+    const auto add = [] (T& target, T value) { target = (Accumulate ? target : T()) + value; };
+    add (ab[0], a[0] * b[0] * scaling);
+    add (ab[n - 1], a[n - 1] * b[n - 1] * scaling);
     for (int i = 1; i < n - 1; i += 2)
     {
-        const double ar = a[i], ai = a[i + 1], br = b[i], bi = b[i + 1];
-        ab[i] += (ar * br - ai * bi) * scaling;
-        ab[i + 1] += (ai * br + ar * bi) * scaling;
+        const T ar = a[i], ai = a[i + 1], br = b[i], bi = b[i + 1];
+        add (ab[i], (ar * br - ai * bi) * scaling);
+        add (ab[i + 1], (ai * br + ar * bi) * scaling);
     }
 }
+
 } // namespace baseline
 
 #pragma GCC push_options
@@ -273,10 +277,13 @@ template <> struct PacksFor<S_Sample>
 };
 
 // Two complex products per register, in the interleaved layout: no shuffles across halves.
-void zConvolveAccumulateAVX2 (int n, const double* a, const double* b, double* ab, double scaling)
+// With Accumulate false, ab is not read: the result is that of accumulating into zeros.
+template <bool Accumulate>
+void zConvolveAVX2 (int n, const double* a, const double* b, double* ab, double scaling)
 {
-    ab[0] += a[0] * b[0] * scaling;
-    ab[n - 1] += a[n - 1] * b[n - 1] * scaling;
+    const auto add = [] (double& target, double value) { target = (Accumulate ? target : 0.0) + value; };
+    add (ab[0], a[0] * b[0] * scaling);
+    add (ab[n - 1], a[n - 1] * b[n - 1] * scaling);
     const __m256d scale = _mm256_set1_pd (scaling);
     int i = 1;
     for (; i + 3 <= n - 2; i += 4)
@@ -286,13 +293,39 @@ void zConvolveAccumulateAVX2 (int n, const double* a, const double* b, double* a
         const __m256d imaginaryParts = _mm256_permute_pd (vb, 0xf); // bi bi
         const __m256d swapped = _mm256_permute_pd (va, 0x5);        // ai ar
         const __m256d product = _mm256_fmaddsub_pd (va, realParts, _mm256_mul_pd (swapped, imaginaryParts));
-        _mm256_storeu_pd (ab + i, _mm256_fmadd_pd (product, scale, _mm256_loadu_pd (ab + i)));
+        const __m256d previous = Accumulate ? _mm256_loadu_pd (ab + i) : _mm256_setzero_pd();
+        _mm256_storeu_pd (ab + i, _mm256_fmadd_pd (product, scale, previous));
     }
     for (; i < n - 1; i += 2)
     {
         const double ar = a[i], ai = a[i + 1], br = b[i], bi = b[i + 1];
-        ab[i] += (ar * br - ai * bi) * scaling;
-        ab[i + 1] += (ai * br + ar * bi) * scaling;
+        add (ab[i], (ar * br - ai * bi) * scaling);
+        add (ab[i + 1], (ai * br + ar * bi) * scaling);
+    }
+}
+
+// One complex two-lane value per register: (re left, re right, im left, im right).
+template <bool Accumulate>
+void zConvolveAVX2 (int n, const S_Sample* a, const S_Sample* b, S_Sample* ab, double scaling)
+{
+    const auto add = [] (S_Sample& target, S_Sample value) { target = (Accumulate ? target : S_Sample()) + value; };
+    add (ab[0], a[0] * b[0] * scaling);
+    add (ab[n - 1], a[n - 1] * b[n - 1] * scaling);
+    const __m256d scale = _mm256_set1_pd (scaling);
+    const __m256d negateRealHalf = _mm256_set_pd (0.0, 0.0, -0.0, -0.0);
+    const auto* pa = reinterpret_cast<const double*> (a);
+    const auto* pb = reinterpret_cast<const double*> (b);
+    auto* pab = reinterpret_cast<double*> (ab);
+    for (int i = 1; i < n - 1; i += 2)
+    {
+        const __m256d va = _mm256_loadu_pd (pa + 2 * i), vb = _mm256_loadu_pd (pb + 2 * i);
+        const __m256d realParts = _mm256_permute2f128_pd (vb, vb, 0x00);      // br br
+        const __m256d imaginaryParts = _mm256_permute2f128_pd (vb, vb, 0x11); // bi bi
+        const __m256d swapped = _mm256_permute2f128_pd (va, va, 0x01);        // ai ar
+        const __m256d cross = _mm256_xor_pd (_mm256_mul_pd (swapped, imaginaryParts), negateRealHalf);
+        const __m256d product = _mm256_fmadd_pd (va, realParts, cross);
+        const __m256d previous = Accumulate ? _mm256_loadu_pd (pab + 2 * i) : _mm256_setzero_pd();
+        _mm256_storeu_pd (pab + 2 * i, _mm256_fmadd_pd (product, scale, previous));
     }
 }
 } // namespace avx2
@@ -430,9 +463,34 @@ void fftZConvolveAccumulate (const FFTSetup<double>* setup, const double* a, con
                             double scaling)
 {
     if (useAVX2())
-        avx2::zConvolveAccumulateAVX2 (setup->N, a, b, ab, scaling);
+        avx2::zConvolveAVX2<true> (setup->N, a, b, ab, scaling);
     else
-        baseline::zConvolveAccumulate (setup->N, a, b, ab, scaling);
+        baseline::zConvolve<true> (setup->N, a, b, ab, scaling);
+}
+
+void fftZConvolveAccumulate (const FFTSetup<S_Sample>* setup, const S_Sample* a, const S_Sample* b, S_Sample* ab,
+                            double scaling)
+{
+    if (useAVX2())
+        avx2::zConvolveAVX2<true> (setup->N, a, b, ab, scaling);
+    else
+        baseline::zConvolve<true> (setup->N, a, b, ab, scaling);
+}
+
+void fftZConvolve (const FFTSetup<double>* setup, const double* a, const double* b, double* ab, double scaling)
+{
+    if (useAVX2())
+        avx2::zConvolveAVX2<false> (setup->N, a, b, ab, scaling);
+    else
+        baseline::zConvolve<false> (setup->N, a, b, ab, scaling);
+}
+
+void fftZConvolve (const FFTSetup<S_Sample>* setup, const S_Sample* a, const S_Sample* b, S_Sample* ab, double scaling)
+{
+    if (useAVX2())
+        avx2::zConvolveAVX2<false> (setup->N, a, b, ab, scaling);
+    else
+        baseline::zConvolve<false> (setup->N, a, b, ab, scaling);
 }
 
 unsigned smallestFFTSizeFor (unsigned g) noexcept

@@ -64,6 +64,15 @@ void fftTransform2Lane (const FFTSetup<S_Sample>* setup, const S_Sample* input, 
 void fftZConvolveAccumulate (const FFTSetup<double>* setup, const double* a, const double* b, double* ab,
                             double scaling);
 
+// The same lane by lane for two-lane spectra.
+void fftZConvolveAccumulate (const FFTSetup<S_Sample>* setup, const S_Sample* a, const S_Sample* b, S_Sample* ab,
+                            double scaling);
+
+// ab = a * b * scaling: exactly the accumulation into a zeroed ab, without clearing or reading it.
+void fftZConvolve (const FFTSetup<double>* setup, const double* a, const double* b, double* ab, double scaling);
+void fftZConvolve (const FFTSetup<S_Sample>* setup, const S_Sample* a, const S_Sample* b, S_Sample* ab,
+                  double scaling);
+
 // Which code the transforms run: the SSE2 baseline, or AVX2 with FMA (the default where the
 // processor has them). Results agree to rounding.
 enum class FFTInstructionSet { baseline, avx2 };

@@ -6,23 +6,38 @@
 
 namespace
 {
-    void zero (double* buffer, unsigned count) noexcept
+    template <typename T>
+    void zero (T* buffer, unsigned count) noexcept
     {
-        std::memset (buffer, 0, sizeof (double) * count);
+        std::memset (static_cast<void*> (buffer), 0, sizeof (T) * count);
     }
 
-    void copy (double* destination, const double* source, unsigned count) noexcept
+    template <typename T>
+    void copy (T* destination, const T* source, unsigned count) noexcept
     {
-        std::memcpy (destination, source, sizeof (double) * count);
+        std::memcpy (static_cast<void*> (destination), source, sizeof (T) * count);
+    }
+
+    void copyKernel (double* destination, const double* h, unsigned n) noexcept
+    {
+        copy (destination, h, n);
+    }
+
+    void copyKernel (S_Sample* destination, const double* h, unsigned n) noexcept
+    {
+        for (unsigned i = 0; i < n; ++i)
+            destination[i] = S_Sample (h[i]);
     }
 }
 
-FFTConvolver::~FFTConvolver()
+template <typename T>
+BasicFFTConvolver<T>::~BasicFFTConvolver()
 {
     releaseBuffers();
 }
 
-unsigned FFTConvolver::blockSizeForSampleRate (double sampleRate) noexcept
+template <typename T>
+unsigned BasicFFTConvolver<T>::blockSizeForSampleRate (double sampleRate) noexcept
 {
     constexpr unsigned smallestBlock = 256;
     const double samples = std::floor (0.005 * sampleRate + 0.5);
@@ -35,16 +50,18 @@ unsigned FFTConvolver::blockSizeForSampleRate (double sampleRate) noexcept
     return std::max (smallestBlock, smallestFFTSizeFor (g));
 }
 
-void FFTConvolver::selectCurrentOutput (int index) noexcept
+template <typename T>
+void BasicFFTConvolver<T>::selectCurrentOutput (int index) noexcept
 {
     currentOutput = index;
     currentHead = outputBuffers[index];
     previousTail = outputBuffers[1 - index] + blockSize;
 }
 
-void FFTConvolver::releaseBuffers() noexcept
+template <typename T>
+void BasicFFTConvolver<T>::releaseBuffers() noexcept
 {
-    for (double** buffer : { &inputBlock, &outputBuffers[0], &outputBuffers[1], &inputSpectrum, &workBuffer,
+    for (T** buffer : { &inputBlock, &outputBuffers[0], &outputBuffers[1], &inputSpectrum, &workBuffer,
                              &accumulationSpectrum, &kernelBuffer, &kernelSpectrum, &pendingSpectrum, &crossfadeBuffer })
     {
         alignedFree (*buffer);
@@ -58,7 +75,8 @@ void FFTConvolver::releaseBuffers() noexcept
     previousTail = nullptr;
 }
 
-bool FFTConvolver::setBlockSize (unsigned newBlockSize)
+template <typename T>
+bool BasicFFTConvolver<T>::setBlockSize (unsigned newBlockSize)
 {
     if (newBlockSize == blockSize)
         return true;
@@ -76,16 +94,16 @@ bool FFTConvolver::setBlockSize (unsigned newBlockSize)
         return newBlockSize == 0;
 
     const unsigned n = 2 * newBlockSize;
-    fftSetup = createFFTSetup (static_cast<int> (n));
+    fftSetup = createFFTSetup<T> (static_cast<int> (n));
     if (fftSetup == nullptr)
         return false;
     fftSetupSize = n;
 
     bool allocated = true;
-    for (double** buffer : { &inputBlock, &outputBuffers[0], &outputBuffers[1], &inputSpectrum, &workBuffer,
+    for (T** buffer : { &inputBlock, &outputBuffers[0], &outputBuffers[1], &inputSpectrum, &workBuffer,
                              &accumulationSpectrum, &kernelBuffer, &kernelSpectrum, &pendingSpectrum, &crossfadeBuffer })
     {
-        *buffer = alignedCalloc<double> (n);
+        *buffer = alignedCalloc<T> (n);
         allocated = allocated && *buffer != nullptr;
     }
 
@@ -101,13 +119,15 @@ bool FFTConvolver::setBlockSize (unsigned newBlockSize)
     return true;
 }
 
-void FFTConvolver::takeOverPendingKernel() noexcept
+template <typename T>
+void BasicFFTConvolver<T>::takeOverPendingKernel() noexcept
 {
     copy (kernelSpectrum, pendingSpectrum, fftSize);
     kernelPending = false;
 }
 
-void FFTConvolver::reset() noexcept
+template <typename T>
+void BasicFFTConvolver<T>::reset() noexcept
 {
     currentOutput = 0;
     position = 0;
@@ -121,7 +141,8 @@ void FFTConvolver::reset() noexcept
         takeOverPendingKernel();
 }
 
-void FFTConvolver::setKernel (const double* h, unsigned n) noexcept
+template <typename T>
+void BasicFFTConvolver<T>::setKernel (const double* h, unsigned n) noexcept
 {
     if (blockSize == 0)
         return;
@@ -129,31 +150,31 @@ void FFTConvolver::setKernel (const double* h, unsigned n) noexcept
     n = std::min (n, fftSize);
     zero (kernelBuffer, fftSize);
     if (n > 0)
-        copy (kernelBuffer, h, n);
+        copyKernel (kernelBuffer, h, n);
 
     fftTransform (fftSetup, kernelBuffer, pendingSpectrum, workBuffer, 0, 0);
     kernelPending = true;
 }
 
-void FFTConvolver::processBlockBoundary() noexcept
+template <typename T>
+void BasicFFTConvolver<T>::processBlockBoundary() noexcept
 {
     const double scale = 1.0 / static_cast<double> (fftSize);
 
     fftTransform (fftSetup, inputBlock, inputSpectrum, workBuffer, 0, 0);
-    zero (accumulationSpectrum, fftSize);
-    fftZConvolveAccumulate (fftSetup, inputSpectrum, kernelSpectrum, accumulationSpectrum, scale);
+    // The product written over the accumulation spectrum: the same as accumulating into zeros.
+    fftZConvolve (fftSetup, inputSpectrum, kernelSpectrum, accumulationSpectrum, scale);
 
     // The buffer holding the older result is reused and becomes current.
     selectCurrentOutput (1 - currentOutput);
     position = 0;
-    double* current = outputBuffers[currentOutput];
+    T* current = outputBuffers[currentOutput];
     fftTransform (fftSetup, accumulationSpectrum, current, workBuffer, 1, 0);
 
     if (kernelPending)
     {
         takeOverPendingKernel();
-        zero (accumulationSpectrum, fftSize);
-        fftZConvolveAccumulate (fftSetup, inputSpectrum, kernelSpectrum, accumulationSpectrum, scale);
+        fftZConvolve (fftSetup, inputSpectrum, kernelSpectrum, accumulationSpectrum, scale);
         fftTransform (fftSetup, accumulationSpectrum, crossfadeBuffer, workBuffer, 1, 0);
 
         // The block just finished fades from the old kernel's result to the new one over its N
@@ -166,9 +187,13 @@ void FFTConvolver::processBlockBoundary() noexcept
     }
 }
 
-void FFTConvolver::rotateOutputWithoutTransform() noexcept
+template <typename T>
+void BasicFFTConvolver<T>::rotateOutputWithoutTransform() noexcept
 {
     selectCurrentOutput (1 - currentOutput);
     position = 0;
     zero (outputBuffers[currentOutput], fftSize);
 }
+
+template class BasicFFTConvolver<double>;
+template class BasicFFTConvolver<S_Sample>;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <mutex>
 #include <type_traits>
 
 namespace
@@ -89,9 +90,6 @@ template <typename T>
 FasterFFTAnalyzerProcessor<T>::AsyncThread::AsyncThread (FasterFFTAnalyzerProcessor& ownerToUse)
     : juce::Thread ("FasterFFTAnalyzer"), owner (ownerToUse)
 {
-    ring = alignedCalloc<Block> (static_cast<size_t> (ringSize));
-    if (ring == nullptr)
-        throw std::bad_alloc();
     sem_init (&wakeUp, 0, 0);
     addListener (this);
 }
@@ -102,7 +100,27 @@ FasterFFTAnalyzerProcessor<T>::AsyncThread::~AsyncThread()
     stopThread (stopTimeoutMilliseconds);
     removeListener (this);
     sem_destroy (&wakeUp);
-    alignedFree (ring);
+    alignedFree (ring.load());
+}
+
+template <typename T>
+bool FasterFFTAnalyzerProcessor<T>::AsyncThread::allocateRing() noexcept
+{
+    if (hasRing())
+        return true;
+
+    // Only the owner's message-side calls make the ring, one at a time; the audio thread and
+    // the worker see it once the pointer is stored.
+    static std::mutex makingLock;
+    const std::lock_guard<std::mutex> lock (makingLock);
+    if (hasRing())
+        return true;
+
+    Block* made = alignedCalloc<Block> (static_cast<size_t> (ringSize));
+    if (made == nullptr)
+        return false;
+    ring.store (made, std::memory_order_release);
+    return true;
 }
 
 template <typename T>
@@ -139,11 +157,15 @@ bool FasterFFTAnalyzerProcessor<T>::AsyncThread::waitForWake (int milliseconds) 
 template <typename T>
 void FasterFFTAnalyzerProcessor<T>::AsyncThread::push (const T* samples, int count) noexcept
 {
+    Block* const blocks = ring.load (std::memory_order_acquire);
+    if (blocks == nullptr)
+        return; // nobody has asked for analysis yet
+
     const int w = writeIndex.load (std::memory_order_relaxed);
     const int next = (w + 1) % size;
     if (next != readIndex.load (std::memory_order_acquire))
     {
-        Block& block = ring[w];
+        Block& block = blocks[w];
         block.count = count;
         std::copy (samples, samples + count, block.samples);
         writeIndex.exchange (next, std::memory_order_acq_rel);
@@ -180,13 +202,14 @@ void FasterFFTAnalyzerProcessor<T>::AsyncThread::run()
         const int w = writeIndex.load (std::memory_order_acquire);
         const int available = w >= r ? w - r : size - r; // up to the ring's end; the rest next pass
         const int taken = std::min (available, static_cast<int> (maximumBlocksPerPass));
-        if (taken == 0)
+        Block* const blocks = ring.load (std::memory_order_acquire);
+        if (taken == 0 || blocks == nullptr)
             continue;
 
         {
             const juce::ScopedLock lock (owner.analysisLock);
             for (int i = 0; i < taken; ++i)
-                owner.analyseBlock (ring[r + i]);
+                owner.analyseBlock (blocks[r + i]);
         }
         readIndex.exchange ((r + taken) % size, std::memory_order_acq_rel);
     }
@@ -196,9 +219,11 @@ void FasterFFTAnalyzerProcessor<T>::AsyncThread::run()
 
 //==============================================================================
 template <typename T>
-FasterFFTAnalyzerProcessor<T>::FasterFFTAnalyzerProcessor (bool startThread)
+FasterFFTAnalyzerProcessor<T>::FasterFFTAnalyzerProcessor (bool startThread, bool allocateRingNow)
     : worker (*this)
 {
+    if (allocateRingNow && ! worker.allocateRing())
+        throw std::bad_alloc();
     if (startThread)
         startWorker();
 }

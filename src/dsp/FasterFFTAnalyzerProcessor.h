@@ -71,12 +71,17 @@ public:
         void push (const T* samples, int count) noexcept;
         int getQueuedBlockCount() const noexcept;
 
+        /** Makes the ring (never on the audio thread); false when memory runs out. */
+        bool allocateRing() noexcept;
+        bool hasRing() const noexcept { return ring.load (std::memory_order_acquire) != nullptr; }
+
     private:
         void exitSignalSent() override;
         void wake() noexcept;
         bool waitForWake (int milliseconds) noexcept;
 
-        Block* ring = nullptr;
+        // Null until first needed: until then pushed chunks are dropped.
+        std::atomic<Block*> ring { nullptr };
         std::atomic<int> writeIndex { 0 };
         const int size = ringSize;
         std::atomic<int> readIndex { 0 };
@@ -86,7 +91,9 @@ public:
         JUCE_DECLARE_NON_COPYABLE (AsyncThread)
     };
 
-    explicit FasterFFTAnalyzerProcessor (bool startThread = true);
+    /** With allocateRingNow false the ring (most of the analyser's memory) is made only by
+        allocateRing, so an instance nobody looks at does not carry it. */
+    explicit FasterFFTAnalyzerProcessor (bool startThread = true, bool allocateRingNow = true);
     ~FasterFFTAnalyzerProcessor();
 
     FasterFFTAnalyzerProcessor (const FasterFFTAnalyzerProcessor&) = delete;
@@ -120,6 +127,11 @@ public:
     bool stopWorker();
     bool isWorkerRunning() const;
     int getQueuedBlockCount() const noexcept { return worker.getQueuedBlockCount(); }
+
+    /** Makes the ring if it is not there yet; any thread but the audio thread. Returns false
+        when memory runs out (chunks are then dropped as with a full ring). */
+    bool allocateRing() noexcept            { return worker.allocateRing(); }
+    bool hasRing() const noexcept           { return worker.hasRing(); }
 
     unsigned getFFTSize() const;
 

@@ -15,6 +15,14 @@ public:
     /** Clears both paths' signal state and their analysers' running state. */
     void reset();
 
+    /** Makes both analysers' rings (when an editor first opens); safe beside the audio thread,
+        never called on it. */
+    bool allocateAnalyserRings() noexcept
+    {
+        const bool stereo = stereoPath.allocateAnalyserRing();
+        return monoPath.allocateAnalyserRing() && stereo;
+    }
+
     bool isStereoActive() const noexcept            { return stereoActive; }
     void setStereoActive (bool stereo) noexcept     { stereoActive = stereo; }
 

@@ -2,43 +2,38 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <emmintrin.h>
 #include <utility>
 
 namespace
 {
-    constexpr int chunk = FilterPath<double>::maximumChunk;
-
-    // The mono path runs only its first convolver; the stereo path one per lane, each lane taken
-    // out into a plain array so the convolver runs a whole chunk at a time.
-    inline void convolveChunk (FFTConvolver* convolvers, double* x, int n, double (&)[2][chunk]) noexcept
+    // The chunk guard: false when any lane of any sample has a magnitude at or above the limit,
+    // or is not a number (an ordered comparison with NaN is false). Two lanes per comparison.
+    inline bool allBelow (const double* values, int count, double limit) noexcept
     {
-        convolvers[0].processSamples (x, n);
+        const __m128d magnitude = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL));
+        const __m128d bound = _mm_set1_pd (limit);
+        __m128d below = _mm_castsi128_pd (_mm_set1_epi64x (-1));
+        int i = 0;
+        for (; i + 2 <= count; i += 2)
+            below = _mm_and_pd (below, _mm_cmplt_pd (_mm_and_pd (_mm_loadu_pd (values + i), magnitude), bound));
+        bool usable = _mm_movemask_pd (below) == 3;
+        for (; i < count; ++i)
+            usable &= std::abs (values[i]) < limit;
+        return usable;
     }
 
-    inline void convolveChunk (FFTConvolver* convolvers, S_Sample* x, int n, double (&lanes)[2][chunk]) noexcept
+    inline bool chunkIsUsable (const double* x, int n, double limit) noexcept   { return allBelow (x, n, limit); }
+    inline bool chunkIsUsable (const S_Sample* x, int n, double limit) noexcept
     {
-        for (int i = 0; i < n; ++i)
-        {
-            lanes[0][i] = x[i].left();
-            lanes[1][i] = x[i].right();
-        }
-
-        convolvers[0].processSamples (lanes[0], n);
-        convolvers[1].processSamples (lanes[1], n);
-
-        for (int i = 0; i < n; ++i)
-            x[i] = S_Sample (lanes[0][i], lanes[1][i]);
+        return allBelow (reinterpret_cast<const double*> (x), 2 * n, limit);
     }
 
-    inline void feedSample (FFTConvolver* convolvers, double x) noexcept
+    template <typename T>
+    inline void copySamples (T* destination, const T* source, int count) noexcept
     {
-        convolvers[0].feedSampleWithoutTransform (x);
-    }
-
-    inline void feedSample (FFTConvolver* convolvers, S_Sample x) noexcept
-    {
-        convolvers[0].feedSampleWithoutTransform (x.left());
-        convolvers[1].feedSampleWithoutTransform (x.right());
+        std::memcpy (static_cast<void*> (destination), source, sizeof (T) * (size_t) count);
     }
 }
 
@@ -85,8 +80,7 @@ void FilterPath<T>::prepare (double sampleRate)
     blockSize = size;
     rate = sampleRate;
 
-    convolvers[0].setBlockSize (size);
-    convolvers[1].setBlockSize (size);
+    convolver.setBlockSize (size);
 
     resizeDryDelay (size / 2 + size);
 
@@ -129,8 +123,7 @@ void FilterPath<T>::resizeDryDelay (unsigned newLength)
 template <typename T>
 void FilterPath<T>::resetProcessing() noexcept
 {
-    convolvers[0].reset();
-    convolvers[1].reset();
+    convolver.reset();
 
     for (unsigned i = 0; i < dryDelayLength; ++i)
         dryDelay[i] = T();
@@ -149,7 +142,7 @@ void FilterPath<T>::resetAnalyser()
 template <typename T>
 int FilterPath<T>::getLatency() const noexcept
 {
-    return (int) (blockSize / 2 + convolvers[0].getBlockSize());
+    return (int) (blockSize / 2 + convolver.getBlockSize());
 }
 
 template <typename T>
@@ -163,8 +156,7 @@ void FilterPath<T>::design (double cutoff, double slopeFraction, bool nyquistZer
                                               magnitudeBuffer, workBuffer, kernelBuffer);
     descriptionChanged = true;
 
-    convolvers[0].setKernel (kernelBuffer, blockSize);
-    convolvers[1].setKernel (kernelBuffer, blockSize);
+    convolver.setKernel (kernelBuffer, blockSize);
 }
 
 template <typename T>
@@ -185,60 +177,65 @@ void FilterPath<T>::processChunk (T* x, int n, bool forceBypass, bool analyse) n
     n = std::min (n, maximumChunk);
 
     // One huge or non-finite sample silences the whole chunk before anything else sees it.
-    bool usable = true;
-    for (int i = 0; i < n; ++i)
-        usable &= SampleLanes::isBelow (x[i], inputLimit);
-
-    if (! usable)
+    if (! chunkIsUsable (x, n, inputLimit))
         for (int i = 0; i < n; ++i)
             x[i] = T();
 
     if (analyse)
         analyser.pushBlock (x, n);
 
-    T* dry = dryChunk;
-    for (int i = 0; i < n; ++i)
-        dry[i] = x[i];
+    bypassed = bypassParameter || forceBypass;
 
+    // Gate, mix and ramp are the only readers of the delayed dry signal; without them the ring
+    // only takes the chunk in.
+    const bool dryRead = bypassed || gateEnabled || dryWeight != 0.0 || rampCounter != rampLength;
+
+    // The dry copy swaps places with the ring's oldest entries: whole runs up to the ring's end
+    // at a time, so each sample is delayed by exactly the ring's length.
+    T* dry = dryChunk;
     if (dryDelayLength != 0)
     {
-        for (int i = 0; i < n; ++i)
+        int done = 0;
+        while (done < n)
         {
-            std::swap (dry[i], dryDelay[dryDelayIndex]);
-            if (++dryDelayIndex == dryDelayLength)
+            const int run = std::min (n - done, (int) (dryDelayLength - dryDelayIndex));
+            T* const ring = dryDelay + dryDelayIndex;
+            if (dryRead)
+                copySamples (dry + done, ring, run);
+            copySamples (ring, x + done, run);
+            done += run;
+            dryDelayIndex += (unsigned) run;
+            if (dryDelayIndex == dryDelayLength)
                 dryDelayIndex = 0;
         }
     }
-
-    bypassed = bypassParameter || forceBypass;
+    else if (dryRead)
+    {
+        copySamples (dry, x, n);
+    }
 
     if (bypassed && rampCounter == 0)
     {
-        // Fully bypassed: keep the convolvers' block phase running without transforming.
-        feedWithoutTransforms (x, n);
-        for (int i = 0; i < n; ++i)
-            x[i] = dry[i];
+        // Fully bypassed: keep the convolver's block phase running without transforming.
+        convolver.feedSamplesWithoutTransform (x, n);
+        copySamples (x, dry, n);
         return;
     }
 
-    convolveChunk (convolvers, x, n, laneChunks);
+    convolver.processSamples (x, n);
 
     if (gateEnabled)
         gate.process (x, dry, n);
 
     if (dryWeight != 0.0)
+    {
+        const double wet = 1.0 - dryWeight;
         for (int i = 0; i < n; ++i)
-            x[i] = (1.0 - dryWeight) * x[i] + dryWeight * dry[i];
+            x[i] = wet * x[i] + dryWeight * dry[i];
+    }
 
     if (rampCounter != rampLength || bypassed)
         applyBypassRamp (x, dry, n);
-}
-
-template <typename T>
-void FilterPath<T>::feedWithoutTransforms (const T* x, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-        feedSample (convolvers, x[i]);
 }
 
 template <typename T>

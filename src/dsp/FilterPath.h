@@ -7,7 +7,8 @@
 #include "dsp/FilterDesign.h"
 
 /** One complete processing path of the filter engine: the stereo path runs on S_Sample (both
-    channels as one value), the mono path on double. It owns the two convolvers, the dry delay
+    channels as one value), the mono path on double. It owns the convolver (on the stereo path
+    both lanes go through one two-lane convolver), the dry delay
     that keeps the unprocessed signal aligned with the filtered one, the bypass ramp, the mix's
     dry weight, the dynamic gate, the input analyser and the filter design's buffers.
 
@@ -35,7 +36,7 @@ public:
     /** Clears the analyser's running state (takes the analyser's own locks). */
     void resetAnalyser();
 
-    /** Designs the kernel and hands it to both convolvers, which take it at their next block
+    /** Designs the kernel and hands it to the convolver, which takes it at its next block
         boundary (or at once after a reset). Does nothing before the path is prepared. */
     void design (double cutoff, double slopeFraction, bool nyquistZero) noexcept;
 
@@ -76,15 +77,18 @@ public:
 
     FasterFFTAnalyzerProcessor<T>& getAnalyser() noexcept   { return analyser; }
 
+    /** Makes the analyser's ring, which an instance without an editor never needs; never on
+        the audio thread. */
+    bool allocateAnalyserRing() noexcept                    { return analyser.allocateRing(); }
+
     /** Room for one chunk, for the caller to read its input into. */
     T* getChunkBuffer() noexcept                            { return inputChunk; }
 
 private:
     void resizeDryDelay (unsigned newLength);
-    void feedWithoutTransforms (const T* samples, int n) noexcept;
     void applyBypassRamp (T* samples, const T* dry, int n) noexcept;
 
-    FFTConvolver convolvers[2];
+    BasicFFTConvolver<T> convolver;
 
     T* dryDelay = nullptr;
     unsigned dryDelayLength = 0;
@@ -97,7 +101,8 @@ private:
     bool bypassParameter = false;
     double dryWeight = 0.0;
 
-    FasterFFTAnalyzerProcessor<T> analyser { true };
+    // Its ring is made only when an editor first opens (allocateAnalyserRing).
+    FasterFFTAnalyzerProcessor<T> analyser { true, false };
 
     unsigned blockSize = 0;
     double rate = 0.0;
@@ -113,10 +118,9 @@ private:
     bool gateEnabled = false;
     DynamicGate<T> gate;
 
-    // Chunk scratch: the input, the delayed dry copy and the stereo lanes taken apart for the convolvers.
+    // Chunk scratch: the input and the delayed dry copy.
     T inputChunk[maximumChunk];
     T dryChunk[maximumChunk];
-    double laneChunks[2][maximumChunk] {};
 
     FilterPath (const FilterPath&) = delete;
     FilterPath& operator= (const FilterPath&) = delete;

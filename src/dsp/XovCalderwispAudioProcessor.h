@@ -54,8 +54,13 @@ public:
 
     //==============================================================================
     /** The editor says when it opens and closes; the audio thread feeds the analysers only
-        while one is open. */
-    void setEditorOpen (bool isOpen) noexcept override { editorOpen.store (isOpen, std::memory_order_release); }
+        while one is open. The analysers' rings are made when an editor first opens. */
+    void setEditorOpen (bool isOpen) noexcept override
+    {
+        if (isOpen)
+            engine.allocateAnalyserRings();
+        editorOpen.store (isOpen, std::memory_order_release);
+    }
     bool isEditorOpen() const noexcept              { return editorOpen.load (std::memory_order_acquire); }
 
     /** True while any live instance in the process has "bypassAll" on. */

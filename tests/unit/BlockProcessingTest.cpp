@@ -690,3 +690,27 @@ TEST (BlockProcessing, ProcessingAllocatesAndLocksNothingWithEveryFeatureOn)
     set (Index::bypassAllIndex, 0.0);
     product.setEditorOpen (false);
 }
+
+TEST (BlockProcessing, AnalyserRingsAreMadeOnlyWhenAnEditorOpens)
+{
+    Product product;
+    product->prepareToPlay (48000.0, 512);
+    product.settle();
+
+    auto& engine = product->getFilterEngine();
+    EXPECT_FALSE (engine.getStereoPath().getAnalyser().hasRing());
+    EXPECT_FALSE (engine.getMonoPath().getAnalyser().hasRing());
+
+    // Without an editor nothing is queued for analysis, whatever the analyser switches say.
+    product.set (Index::analyserInIndex, 1.0);
+    product.settle (0.05);
+    EXPECT_EQ (engine.getStereoPath().getAnalyser().getQueuedBlockCount(), 0);
+
+    product->setEditorOpen (true);
+    EXPECT_TRUE (engine.getStereoPath().getAnalyser().hasRing());
+    EXPECT_TRUE (engine.getMonoPath().getAnalyser().hasRing());
+
+    // Closing the editor keeps the rings for the next time it opens.
+    product->setEditorOpen (false);
+    EXPECT_TRUE (engine.getStereoPath().getAnalyser().hasRing());
+}

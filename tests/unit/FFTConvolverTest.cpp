@@ -334,3 +334,98 @@ TEST (FFTConvolver, ProcessingAllocatesNothing)
     EXPECT_EQ (allocations.count(), 0u);
     EXPECT_TRUE (std::isfinite (sum));
 }
+
+TEST (StereoFFTConvolver, EachLaneEqualsDirectConvolutionDelayedByOneBlock)
+{
+    for (unsigned B : { 256u, 480u, 960u })
+    {
+        StereoFFTConvolver convolver;
+        ASSERT_TRUE (convolver.setBlockSize (B));
+        EXPECT_EQ (convolver.getFFTSize(), 2 * B);
+        const auto h = randomSignal (B, B + 3);
+        convolver.setKernel (h.data(), B);
+        convolver.reset();
+
+        const auto left = randomSignal (5 * B + 17, 2 * B + 5);
+        std::vector<double> right (left.size(), 0.0); // a signal in one lane only
+        right[B + 3] = 1.0;
+
+        std::vector<S_Sample> chunk;
+        for (size_t t = 0; t < left.size(); ++t)
+            chunk.emplace_back (left[t], right[t]);
+
+        // Chunks of 1 to 32 samples, as block processing hands them over.
+        size_t t = 0;
+        for (int count = 1; t < chunk.size(); count = count % 32 + 1)
+        {
+            const int n = static_cast<int> (std::min<size_t> (static_cast<size_t> (count), chunk.size() - t));
+            convolver.processSamples (chunk.data() + t, n);
+            t += static_cast<size_t> (n);
+        }
+
+        std::vector<double> yLeft, yRight;
+        for (const auto& s : chunk)
+        {
+            yLeft.push_back (s.left());
+            yRight.push_back (s.right());
+        }
+
+        for (size_t i = 0; i < B; ++i)
+            ASSERT_EQ (yLeft[i], 0.0) << B << " at " << i;
+        EXPECT_LE (largestDifference (yLeft, directConvolution (left, h, B)), 1e-12 * std::sqrt (static_cast<double> (B))) << B;
+
+        // The right lane's impulse comes out as the kernel, 2B + 3 samples in.
+        for (size_t i = 0; i < yRight.size(); ++i)
+        {
+            const double expected = (i >= 2 * B + 3 && i < 3 * B + 3) ? h[i - 2 * B - 3] : 0.0;
+            ASSERT_NEAR (yRight[i], expected, 1e-14) << B << " at " << i;
+        }
+    }
+}
+
+TEST (StereoFFTConvolver, KernelSwapAndBypassFeedMatchTheOneLaneConvolver)
+{
+    constexpr unsigned B = 256;
+    const auto h1 = randomSignal (B, 41), h2 = randomSignal (B, 42);
+    const auto left = randomSignal (8 * B, 43), right = randomSignal (8 * B, 44);
+
+    FFTConvolver leftLane, rightLane;
+    StereoFFTConvolver both;
+    for (auto* c : { &leftLane, &rightLane })
+    {
+        ASSERT_TRUE (c->setBlockSize (B));
+        c->setKernel (h1.data(), B);
+        c->reset();
+    }
+    ASSERT_TRUE (both.setBlockSize (B));
+    both.setKernel (h1.data(), B);
+    both.reset();
+
+    testsupport::ScopedAllocationCounter allocations;
+    for (size_t t = 0; t < left.size(); ++t)
+    {
+        if (t == 700)
+        {
+            // A crossfade at the next boundary, then a stretch fed without transforms.
+            leftLane.setKernel (h2.data(), B);
+            rightLane.setKernel (h2.data(), B);
+            both.setKernel (h2.data(), B);
+        }
+
+        if (t >= 1200 && t < 1200 + 2 * B)
+        {
+            leftLane.feedSampleWithoutTransform (left[t]);
+            rightLane.feedSampleWithoutTransform (right[t]);
+            const S_Sample x (left[t], right[t]);
+            both.feedSamplesWithoutTransform (&x, 1);
+            continue;
+        }
+
+        const double expectedLeft = leftLane.processSample (left[t]);
+        const double expectedRight = rightLane.processSample (right[t]);
+        const S_Sample y = both.processSample (S_Sample (left[t], right[t]));
+        ASSERT_NEAR (y.left(), expectedLeft, 1e-13) << t;
+        ASSERT_NEAR (y.right(), expectedRight, 1e-13) << t;
+    }
+    EXPECT_EQ (allocations.count(), 0u);
+}

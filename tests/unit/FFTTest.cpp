@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -383,6 +384,41 @@ TEST_P (FFTInstructionSets, MultiplyAccumulateIsCircularConvolution)
             }
             ASSERT_NEAR (once[static_cast<size_t> (t)], xy, 1e-12 * n) << n << " at " << t;
             ASSERT_NEAR (twice[static_cast<size_t> (t)], xy + xz, 1e-12 * n) << n << " at " << t;
+        }
+    }
+}
+
+TEST_P (FFTInstructionSets, ProductIsTheAccumulationIntoZerosBitForBit)
+{
+    for (int n : { 2, 16, 480, 512 })
+    {
+        SetupPointer<double> setup (createFFTSetup (n));
+        auto a = randomSignal (n, 31u * static_cast<unsigned> (n));
+        const auto b = randomSignal (n, 37u * static_cast<unsigned> (n));
+        a[0] = -0.0; // a product of -0 comes out as the accumulation into zeros makes it: +0
+
+        std::vector<double> accumulated (static_cast<size_t> (n), 0.0), product (static_cast<size_t> (n), 123.0);
+        fftZConvolveAccumulate (setup.get(), a.data(), b.data(), accumulated.data(), 1.0 / n);
+        fftZConvolve (setup.get(), a.data(), b.data(), product.data(), 1.0 / n);
+        EXPECT_EQ (std::memcmp (accumulated.data(), product.data(), sizeof (double) * static_cast<size_t> (n)), 0) << n;
+
+        // Two lanes: each lane as the plain product, bit for bit.
+        SetupPointer<S_Sample> twoLane (createFFTSetup<S_Sample> (n));
+        std::vector<S_Sample> a2, b2, twoLaneAccumulated (static_cast<size_t> (n)), twoLaneProduct (static_cast<size_t> (n), S_Sample (7.0));
+        for (size_t i = 0; i < static_cast<size_t> (n); ++i)
+        {
+            a2.emplace_back (a[i], b[i]);
+            b2.emplace_back (b[i], a[i]);
+        }
+        fftZConvolveAccumulate (twoLane.get(), a2.data(), b2.data(), twoLaneAccumulated.data(), 1.0 / n);
+        fftZConvolve (twoLane.get(), a2.data(), b2.data(), twoLaneProduct.data(), 1.0 / n);
+        std::vector<double> swapped (static_cast<size_t> (n), 0.0);
+        fftZConvolveAccumulate (setup.get(), b.data(), a.data(), swapped.data(), 1.0 / n);
+        for (size_t i = 0; i < static_cast<size_t> (n); ++i)
+        {
+            ASSERT_EQ (std::memcmp (&twoLaneAccumulated[i], &twoLaneProduct[i], sizeof (S_Sample)), 0) << n << " at " << i;
+            ASSERT_NEAR (twoLaneProduct[i].left(), accumulated[i], 1e-15) << n << " at " << i;
+            ASSERT_NEAR (twoLaneProduct[i].right(), swapped[i], 1e-15) << n << " at " << i;
         }
     }
 }

@@ -367,3 +367,20 @@ TEST (FasterFFTAnalyzerProcessorConcurrency, FeedingWhileAnotherThreadReadsAndRe
     reader.join();
     EXPECT_GT (results.load(), 0);
 }
+
+TEST (FasterFFTAnalyzerProcessor, ChunksBeforeTheRingIsMadeAreDropped)
+{
+    MonoAnalyser analyser (false, false);
+    analyser.configure (4, 3, false, false, 44100.0, 50.0);
+    const std::vector<double> chunk (32, 0.25);
+    EXPECT_FALSE (analyser.hasRing());
+    for (int i = 0; i < 10; ++i)
+        analyser.pushBlock (chunk.data(), 32);
+    EXPECT_EQ (analyser.getQueuedBlockCount(), 0);
+
+    ASSERT_TRUE (analyser.allocateRing());
+    ASSERT_TRUE (analyser.allocateRing()); // once made, kept
+    for (int i = 0; i < 10; ++i)
+        analyser.pushBlock (chunk.data(), 32);
+    EXPECT_EQ (analyser.getQueuedBlockCount(), 10);
+}
