@@ -60,7 +60,10 @@ void MagnitudePlot::AnimatedValue::step (double dt) noexcept
 
     if (std::abs (d) > threshold)
         current += juce::jlimit (-maxStep, maxStep, d * stepFraction (rate.load(), juce::jmax (0.0, dt)));
-    else
+
+    // A value that has come within the threshold is at its target in this very frame: no further
+    // frame is asked for on its account, so it must not be left just short of it.
+    if (std::abs (target - current) <= threshold)
         current = target;
 }
 

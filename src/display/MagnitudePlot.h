@@ -32,7 +32,7 @@ public:
         /** The share of the remaining distance covered in a frame of dt seconds. */
         static double stepFraction (double rate, double dt) noexcept;
 
-        /** Moves current towards target (at most maxStep); closer than threshold it snaps. */
+        /** Moves current towards target (at most maxStep); once within threshold it snaps. */
         void step (double dt) noexcept;
         bool isSettled() const noexcept { return std::abs (target - current) <= threshold; }
 
