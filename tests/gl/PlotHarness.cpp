@@ -89,7 +89,7 @@ void PlotOnScreenTest::setFlatCurve (int layer, double level, bool shown)
     l.setData (frequencies, values, 3);
 }
 
-Picture PlotOnScreenTest::drawAndRead()
+Picture PlotOnScreenTest::readOnce()
 {
     const int before = plot.getFramesDrawn();
     plot.openGLContext.triggerRepaint();
@@ -114,6 +114,25 @@ Picture PlotOnScreenTest::drawAndRead()
     }, false);
 
     EXPECT_TRUE (testsupport::dispatchMessagesUntil ([&] { return done.load(); })) << "picture not read";
+    return picture;
+}
+
+Picture PlotOnScreenTest::drawAndRead()
+{
+    // The first frames of a new context can come before JUCE knows the component area it
+    // paints the children into; a frame with the marker drawn is a complete one.
+    const auto end = juce::Time::getMillisecondCounter() + 5000;
+    Picture picture;
+
+    do
+    {
+        picture = readOnce();
+
+        if (picture.isValid() && picture.at (markerX + 1, markerY + 1) == (Marker::colour & 0xffffff))
+            break;
+    }
+    while (juce::Time::getMillisecondCounter() < end);
+
     EXPECT_TRUE (picture.isValid());
     return picture;
 }
