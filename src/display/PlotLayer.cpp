@@ -570,6 +570,11 @@ void PlotLayer::paint (juce::Graphics& g)
     const float w = (float) width;
 
     auto segmentStart = [s] (int k) { return s * k; };
+    auto clamped = [] (double p) { return juce::jlimit (0.0, 1.0, p); };
+
+    // Outside the mask nothing shows; within it the gradients shape the fades.
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (mask.left, 0, width - mask.left - mask.right, getHeight());
     auto segmentEnd = [s, width] (int k, bool stroke)
     {
         if (k == numSegments - 1)
@@ -581,8 +586,8 @@ void PlotLayer::paint (juce::Graphics& g)
     {
         juce::ColourGradient gradient (fillColour.withAlpha ((juce::uint8) 0), (float) mask.left, 0.0f,
                                        fillColour.withAlpha ((juce::uint8) 0), w - (float) mask.right, 0.0f, false);
-        gradient.addColour ((mask.left + mask.leftFade) / (double) width, fillColour);
-        gradient.addColour ((width - mask.right - mask.rightFade) / (double) width, fillColour);
+        gradient.addColour (clamped ((mask.left + mask.leftFade) / (double) width), fillColour);
+        gradient.addColour (clamped ((width - mask.right - mask.rightFade) / (double) width), fillColour);
         g.setGradientFill (gradient);
 
         for (int k = 0; k < numSegments; ++k)
@@ -634,10 +639,10 @@ void PlotLayer::paint (juce::Graphics& g)
 
     gradient.setColour (0, colourA);
     gradient.setColour (gradient.getNumColours() - 1, colourA);
-    gradient.addColour (b, colourB);
-    gradient.addColour (c, colourC);
-    gradient.addColour (a, colourA);
-    gradient.addColour (d, colourD);
+    gradient.addColour (clamped (b), colourB);
+    gradient.addColour (clamped (c), colourC);
+    gradient.addColour (clamped (a), colourA);
+    gradient.addColour (clamped (d), colourD);
 
     // Alpha follows the fade ramps alone: zero outside [a, d], rising over [a, b], falling over
     // [c, d], full in between (an edge without a fade band starts at full alpha).
