@@ -3,6 +3,8 @@
 #include "gl/WindowPixels.h"
 #include "support/OnScreen.h"
 
+#include <cmath>
+
 namespace gltest
 {
 
@@ -40,6 +42,10 @@ void PlotOnScreenTest::SetUp()
     plot.setValueRange (minDb, maxDb);
     plot.setBackgroundColour (juce::Colour (0xff000000 | background));
     plot.setNyquistFrequency (22050.0f);
+
+    // As the display places them: 20 Hz lies left of the plot, 20 kHz at x 194, -60 dB at y 210.
+    const auto logX = [] (float hz) { return (float) width * std::log (hz / minHz) / std::log (maxHz / minHz); };
+    plot.setDividerPositions (logX (20.0f), logX (20000.0f), rowOfLevel (-60.0));
 
     window.setOpaque (true);
     window.addAndMakeVisible (plot);
