@@ -196,7 +196,8 @@ public:
     const juce::Array<PlotLayer*>& getLayers() const noexcept { return layers; }
 
     /** The grid's fade mask, in the order of PlotLayer::setMask; insets that together exceed the
-        width are shrunk, fade widths are at least 0. Nothing else is notified or rebuilt. */
+        width are shrunk, fade widths are at least 0. Nothing else is notified or rebuilt.
+        Message thread (it reads the component's width). */
     void setMask (int leftFade, int rightFade, int topFade, int bottomFade,
                   int left, int right, int top, int bottom);
     PlotLayer::Mask getMask() const;

@@ -107,6 +107,21 @@ TEST_F (PlotPictureOnScreen, FlatFilterCurveHasItsBrightestRowAtItsLevel)
     }
 }
 
+TEST_F (PlotPictureOnScreen, CurveBeyondTwentyKilohertzTakesTheDividerColour)
+{
+    setFlatCurve (0, -40.0, true);
+    const auto picture = drawAndRead();
+    const int row = (int) rowOfLevel (-40.0);
+    const auto red = [&] (int x) { return (int) (picture.at (x, row) >> 16) & 0xff; };
+    const auto green = [&] (int x) { return (int) (picture.at (x, row) >> 8) & 0xff; };
+
+    // The light blue accent up to 0.9 of the 20 kHz position (x 194), the accent turned a
+    // quarter round the colour circle (towards magenta) from 1.2 of it on.
+    EXPECT_LT (red (probeColumn), green (probeColumn));
+    EXPECT_GT (red (400), green (400));
+    EXPECT_GT (red (600), green (600));
+}
+
 TEST_F (PlotPictureOnScreen, ThreeLayersShowEachAtItsOwnRow)
 {
     setFlatCurve (0, -20.0, true);
