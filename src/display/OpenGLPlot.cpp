@@ -1,6 +1,6 @@
 #include "display/OpenGLPlot.h"
 
-#include "BinaryData.h"
+#include "editor/EmbeddedResources.h"
 
 using namespace juce::gl;
 
@@ -267,7 +267,7 @@ juce::String OpenGLPlot::getShaderSource (const juce::String& resourceName) cons
 {
     int size = 0;
 
-    if (const char* data = BinaryData::getNamedResource (resourceName.toRawUTF8(), size))
+    if (const char* data = getNamedResource (resourceName.toRawUTF8(), size))
         if (size > 0)
             return juce::String::fromUTF8 (data, size);
 
