@@ -2,6 +2,8 @@
 
 #include "core/KestruneAudioProcessor.h"
 #include "core/StateController.h"
+#include "editor/DynamicHelpOverlay.h"
+#include "editor/EmbeddedResources.h"
 #include "editor/PlatformLayer.h"
 
 #include <cmath>
@@ -21,6 +23,23 @@ namespace
     }
 
     constexpr int destructorWaitLimitMs = 5000;
+
+    /** A union where an empty rectangle adds nothing. */
+    Rectangle<int> unionOfAreas (Rectangle<int> a, Rectangle<int> b)
+    {
+        return a.isEmpty() ? b : b.isEmpty() ? a : a.getUnion (b);
+    }
+
+    /** An embedded help document by name; void when it is missing, empty or broken. */
+    var parseEmbeddedHelp (const char* name)
+    {
+        int size = 0;
+        const char* data = getNamedResource (name, size);
+        var document;
+        if (data != nullptr && size > 0)
+            parseHelpJson (String::fromUTF8 (data, size), document);
+        return document;
+    }
 }
 
 std::atomic<uint32_t> KestruneEditor::lastTickDeliveryMs { 0 };
@@ -355,8 +374,76 @@ void KestruneEditor::closeHelpOverlay()
 void KestruneEditor::actionListenerCallback (const String&) {}
 void KestruneEditor::showContextMenu (const MouseEvent&, PopupMenu&) {}
 void KestruneEditor::handleMenuResult (int) {}
-void KestruneEditor::buttonClicked (Button*) {}
-void KestruneEditor::registerHelpItems() {}
+void KestruneEditor::buttonClicked (Button* button)
+{
+    if (button == &helpButton)
+        setHelpOverlayOpen (helpButton.getToggleState());
+}
+
+//==============================================================================
+DynamicHelpOverlay* KestruneEditor::getHelpOverlay() const noexcept
+{
+    return dynamic_cast<DynamicHelpOverlay*> (helpOverlay.get());
+}
+
+void KestruneEditor::registerHelpItems (DynamicHelpOverlay& overlay)
+{
+    overlay.clearHelpItems();
+    overlay.addHelpItem (unionOfAreas (undoButton.getBounds(), redoButton.getBounds()), "undoRedo", HelpItem::below);
+    overlay.addHelpItem (unionOfAreas (unionOfAreas (nextPresetButton.getBounds(), previousPresetButton.getBounds()),
+                                       presetBox.getBounds()),
+                         "presetManagement", HelpItem::below);
+    overlay.addHelpItem (unionOfAreas (copyAToBButton.getBounds(), stateAButton.getBounds()), "abStates", HelpItem::below);
+    overlay.addHelpItem (settingsButton.getBounds(), "settings", HelpItem::below);
+    overlay.addHelpItem (helpButton.getBounds(), "help", HelpItem::below);
+}
+
+void KestruneEditor::setHelpOverlayOpen (bool shouldBeOpen)
+{
+    if (! shouldBeOpen)
+    {
+        closeHelpOverlay();
+        return;
+    }
+
+    auto overlay = std::make_unique<DynamicHelpOverlay>();
+    overlay->productHelpJson = parseEmbeddedHelp ("help_json");
+    overlay->familyHelpJson = parseEmbeddedHelp ("defaultHelp_json");
+
+    String userFileError;
+    const auto userFile = getUserHelpFile (kestruneProcessor.getName());
+    if (userFile.existsAsFile())
+    {
+        var document;
+        const auto result = parseHelpJson (userFile.loadFileAsString(), document);
+        if (result.wasOk())
+            overlay->userHelpJson = document;
+        else
+            userFileError = result.getErrorMessage();
+    }
+
+    overlay->start();
+    registerHelpItems (*overlay);
+    overlay->setScale (scale);
+
+    closeHelpOverlay();
+
+    helpOverlay = std::move (overlay);
+    auto* open = getHelpOverlay();
+    open->addChangeListener (this);
+    open->addActionListener (this);
+    open->setScale (scale);
+    open->setBounds (getLocalBounds());
+    open->setVisible (true);
+    addChildComponent (open);
+    open->toFront (false);
+
+    tooltipWindow.setEnabled (false);
+
+    // Shown once the overlay is in place, so the box centres on the editor.
+    if (userFileError.isNotEmpty())
+        AlertWindow::showMessageBoxAsync (MessageBoxIconType::NoIcon, "Help.json Error", userFileError, "Ok", open);
+}
 void KestruneEditor::showInfoBanner (const String&, Colour, const String&, int) {}
 void KestruneEditor::startUpdateCheck() {}
 
@@ -444,6 +531,9 @@ void KestruneEditor::setScale (float newScale)
 
     setSize (scaledSize ((float) baseWidth, scale), scaledSize ((float) baseHeight, scale) + toolbarHeight);
     stateController->setConfigValue ("ui_scale", "scale", String::formatted ("%.*f", 2, (double) scale));
+
+    if (auto* help = getHelpOverlay())
+        help->setScale (scale);
 
     repaint();
 }
@@ -609,8 +699,8 @@ void KestruneEditor::timerTick()
         }
     }
 
-    if (helpOverlay != nullptr)
-        registerHelpItems();
+    if (auto* help = getHelpOverlay())
+        registerHelpItems (*help);
 
     for (auto* s : registeredSliders)
     {
