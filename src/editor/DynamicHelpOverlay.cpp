@@ -215,12 +215,28 @@ Rectangle<int> DynamicHelpTip::placeNearTarget()
         return r;
     }
 
+    // A candidate wholly off every display (above an area at the top of the screen, say) is
+    // judged against the display of its area, so it still turns to the other side.
+    Array<Rectangle<int>> judged;
+    for (const auto& a : areas)
+        if (a.intersects (candidate))
+            judged.add (a);
+
+    if (judged.isEmpty())
+    {
+        const auto targetCentre = onScreen (targetArea).getCentre();
+        for (const auto& a : areas)
+            if (a.contains (targetCentre))
+            {
+                judged.add (a);
+                break;
+            }
+    }
+
     bool fitsHorizontally = true, fitsVertically = true;
     int dx = 0, dy = 0;
-    for (const auto& a : areas)
+    for (const auto& a : judged)
     {
-        if (! a.intersects (candidate))
-            continue;
 
         if (candidate.getX() < a.getX())                { fitsHorizontally = false; dx = a.getX() - candidate.getX(); }
         else if (candidate.getRight() > a.getRight())   { fitsHorizontally = false; dx = a.getRight() - candidate.getRight(); }
