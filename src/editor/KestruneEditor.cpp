@@ -422,7 +422,6 @@ void KestruneEditor::setHelpOverlayOpen (bool shouldBeOpen)
             userFileError = result.getErrorMessage();
     }
 
-    overlay->start();
     registerHelpItems (*overlay);
     overlay->setScale (scale);
 
@@ -440,10 +439,15 @@ void KestruneEditor::setHelpOverlayOpen (bool shouldBeOpen)
 
     tooltipWindow.setEnabled (false);
 
-    // Shown once the overlay is in place, so the box centres on the editor.
+    // The box centres on the overlay, so it waits until the overlay is in place; and it comes
+    // before the tip's always-on-top window exists, which would make JUCE rebuild the box's
+    // window with other flags than its look asks for.
     if (userFileError.isNotEmpty())
         AlertWindow::showMessageBoxAsync (MessageBoxIconType::NoIcon, "Help.json Error", userFileError, "Ok", open);
+
+    open->start();
 }
+
 void KestruneEditor::showInfoBanner (const String&, Colour, const String&, int) {}
 void KestruneEditor::startUpdateCheck() {}
 
