@@ -242,6 +242,9 @@ TEST_F (HoverHelpOnScreen, TheUsersHelpFile)
             buttons[0]->triggerClick();
             EXPECT_TRUE (testsupport::dispatchMessagesUntil ([] { return findAlert ("Help.json Error") == nullptr; }));
             EXPECT_EQ (editor->getHelpOverlay(), overlay);
+            EXPECT_TRUE (overlay->isTimerRunning());
+            EXPECT_TRUE (overlay->tip.isOnDesktop());
+            EXPECT_EQ (overlay->getHelpItems().size(), 5);
         }
 
         const auto text = overlay->lookUp ("settings");
