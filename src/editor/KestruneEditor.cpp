@@ -371,7 +371,6 @@ void KestruneEditor::closeHelpOverlay()
     tooltipWindow.setEnabled (true);
 }
 
-void KestruneEditor::actionListenerCallback (const String&) {}
 void KestruneEditor::showContextMenu (const MouseEvent&, PopupMenu&) {}
 void KestruneEditor::handleMenuResult (int) {}
 void KestruneEditor::buttonClicked (Button* button)
@@ -448,7 +447,6 @@ void KestruneEditor::setHelpOverlayOpen (bool shouldBeOpen)
     open->start();
 }
 
-void KestruneEditor::showInfoBanner (const String&, Colour, const String&, int) {}
 void KestruneEditor::startUpdateCheck() {}
 
 bool KestruneEditor::keyPressed (const KeyPress&, Component*)
@@ -536,9 +534,7 @@ void KestruneEditor::setScale (float newScale)
     setSize (scaledSize ((float) baseWidth, scale), scaledSize ((float) baseHeight, scale) + toolbarHeight);
     stateController->setConfigValue ("ui_scale", "scale", String::formatted ("%.*f", 2, (double) scale));
 
-    if (auto* help = getHelpOverlay())
-        help->setScale (scale);
-
+    applyScaleToOverlays();
     repaint();
 }
 

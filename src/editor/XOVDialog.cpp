@@ -1,8 +1,11 @@
 #include "editor/XOVDialog.h"
 
 XOVDialog::XOVDialog (const juce::String& title)
-    : juce::DocumentWindow (title, juce::Colour (0xffeeeeeeu), juce::DocumentWindow::closeButton, true)
+    : juce::DocumentWindow (title, juce::Colour (0xffeeeeeeu), juce::DocumentWindow::closeButton, false)
 {
+    // Placed on the desktop here rather than by the base, whose constructor cannot see this
+    // class's style flags yet.
+    addToDesktop();
     setResizable (false, false);
 }
 
