@@ -2,6 +2,8 @@
 
 #include "core/KestruneAudioProcessor.h"
 #include "core/StateController.h"
+#include "editor/DynamicHelpOverlay.h"
+#include "editor/EmbeddedResources.h"
 #include "editor/PlatformLayer.h"
 #include "editor/UpdateCheck.h"
 
@@ -22,6 +24,23 @@ namespace
     }
 
     constexpr int destructorWaitLimitMs = 5000;
+
+    /** A union where an empty rectangle adds nothing. */
+    Rectangle<int> unionOfAreas (Rectangle<int> a, Rectangle<int> b)
+    {
+        return a.isEmpty() ? b : b.isEmpty() ? a : a.getUnion (b);
+    }
+
+    /** An embedded help document by name; void when it is missing, empty or broken. */
+    var parseEmbeddedHelp (const char* name)
+    {
+        int size = 0;
+        const char* data = getNamedResource (name, size);
+        var document;
+        if (data != nullptr && size > 0)
+            parseHelpJson (String::fromUTF8 (data, size), document);
+        return document;
+    }
 }
 
 std::atomic<uint32_t> KestruneEditor::lastTickDeliveryMs { 0 };
@@ -361,8 +380,79 @@ void KestruneEditor::closeHelpOverlay()
 
 void KestruneEditor::showContextMenu (const MouseEvent&, PopupMenu&) {}
 void KestruneEditor::handleMenuResult (int) {}
-void KestruneEditor::buttonClicked (Button*) {}
-void KestruneEditor::registerHelpItems() {}
+void KestruneEditor::buttonClicked (Button* button)
+{
+    if (button == &helpButton)
+        setHelpOverlayOpen (helpButton.getToggleState());
+}
+
+//==============================================================================
+DynamicHelpOverlay* KestruneEditor::getHelpOverlay() const noexcept
+{
+    return dynamic_cast<DynamicHelpOverlay*> (helpOverlay.get());
+}
+
+void KestruneEditor::registerHelpItems (DynamicHelpOverlay& overlay)
+{
+    overlay.clearHelpItems();
+    overlay.addHelpItem (unionOfAreas (undoButton.getBounds(), redoButton.getBounds()), "undoRedo", HelpItem::below);
+    overlay.addHelpItem (unionOfAreas (unionOfAreas (nextPresetButton.getBounds(), previousPresetButton.getBounds()),
+                                       presetBox.getBounds()),
+                         "presetManagement", HelpItem::below);
+    overlay.addHelpItem (unionOfAreas (copyAToBButton.getBounds(), stateAButton.getBounds()), "abStates", HelpItem::below);
+    overlay.addHelpItem (settingsButton.getBounds(), "settings", HelpItem::below);
+    overlay.addHelpItem (helpButton.getBounds(), "help", HelpItem::below);
+}
+
+void KestruneEditor::setHelpOverlayOpen (bool shouldBeOpen)
+{
+    if (! shouldBeOpen)
+    {
+        closeHelpOverlay();
+        return;
+    }
+
+    auto overlay = std::make_unique<DynamicHelpOverlay>();
+    overlay->productHelpJson = parseEmbeddedHelp ("help_json");
+    overlay->familyHelpJson = parseEmbeddedHelp ("defaultHelp_json");
+
+    String userFileError;
+    const auto userFile = getUserHelpFile (kestruneProcessor.getName());
+    if (userFile.existsAsFile())
+    {
+        var document;
+        const auto result = parseHelpJson (userFile.loadFileAsString(), document);
+        if (result.wasOk())
+            overlay->userHelpJson = document;
+        else
+            userFileError = result.getErrorMessage();
+    }
+
+    registerHelpItems (*overlay);
+    overlay->setScale (scale);
+
+    closeHelpOverlay();
+
+    helpOverlay = std::move (overlay);
+    auto* open = getHelpOverlay();
+    open->addChangeListener (this);
+    open->addActionListener (this);
+    open->setScale (scale);
+    open->setBounds (getLocalBounds());
+    open->setVisible (true);
+    addChildComponent (open);
+    open->toFront (false);
+
+    tooltipWindow.setEnabled (false);
+
+    // The box centres on the overlay, so it waits until the overlay is in place; and it comes
+    // before the tip's always-on-top window exists, which would make JUCE rebuild the box's
+    // window with other flags than its look asks for.
+    if (userFileError.isNotEmpty())
+        AlertWindow::showMessageBoxAsync (MessageBoxIconType::NoIcon, "Help.json Error", userFileError, "Ok", open);
+
+    open->start();
+}
 
 bool KestruneEditor::keyPressed (const KeyPress&, Component*)
 {
@@ -614,8 +704,8 @@ void KestruneEditor::timerTick()
         }
     }
 
-    if (helpOverlay != nullptr)
-        registerHelpItems();
+    if (auto* help = getHelpOverlay())
+        registerHelpItems (*help);
 
     for (auto* s : registeredSliders)
     {

@@ -18,6 +18,7 @@
 #include <set>
 #include <utility>
 
+class DynamicHelpOverlay;
 class KestruneAudioProcessor;
 class StateController;
 class WindowOverlay;
@@ -118,8 +119,19 @@ public:
     /** Makes the text box of every registered slider read-only again, keeping its place. */
     virtual void refreshSliders();
 
-    /** Fills the open help overlay with the toolbar's help areas. */
-    virtual void registerHelpItems();
+    /** Fills the help overlay with its areas: removes every item, then adds the toolbar's
+        (undoRedo, presetManagement, abStates, settings, help). A product editor calls this
+        first and then adds its own items. Runs when the overlay opens and on every frame
+        while it is open, so the areas follow the layout; keep the order of the items fixed. */
+    virtual void registerHelpItems (DynamicHelpOverlay& overlay);
+
+    /** The help button's work: on puts a new hover-help overlay over the whole editor and
+        disables the tooltips; off closes it and enables them again. A user help file that does
+        not parse is reported in a message box, and help opens without it. */
+    void setHelpOverlayOpen (bool shouldBeOpen);
+
+    /** The open hover-help overlay, or null. */
+    DynamicHelpOverlay* getHelpOverlay() const noexcept;
 
     /** Restarts the refresh thread at fps frames per second, limited to 5..100. */
     virtual void setFrameRate (int fps);

@@ -1,0 +1,74 @@
+#include "support/host/EditorFixture.h"
+
+#include <algorithm>
+
+using testsupport::EditorHostTest;
+
+namespace
+{
+    int brightestIn (const vsthost::RgbImage& image, int x0, int y0, int x1, int y1)
+    {
+        int best = 0;
+        for (int y = y0; y < std::min (y1, image.height); ++y)
+            for (int x = x0; x < std::min (x1, image.width); ++x)
+            {
+                const auto pixel = image.getPixel (x, y);
+                best = std::max ({ best, (int) (pixel >> 16) & 0xff, (int) (pixel >> 8) & 0xff, (int) pixel & 0xff });
+            }
+        return best;
+    }
+}
+
+// The help button of the base editor (322..346 x 3..25 at scale 1.0): a click turns help on,
+// and with the pointer resting on the button its tip opens in a window of its own below it;
+// a second click takes the tip away with the overlay.
+TEST_F (EditorHostTest, HelpButtonShowsItsTipBelowItAndTakesItAway)
+{
+    ASSERT_TRUE (openEditor());
+    ASSERT_TRUE (editor().runUntil ([&] { return brightestIn (editor().capture(), 0, 0, 400, 28) > 160; }, 5000));
+
+    const auto windowsBefore = newTopLevelWindows();
+    const auto isNew = [&windowsBefore] (unsigned long w)
+    {
+        return std::find (windowsBefore.begin(), windowsBefore.end(), w) == windowsBefore.end();
+    };
+
+    editor().click (334, 14);
+
+    unsigned long tip = 0;
+    ASSERT_TRUE (editor().runUntil ([&]
+    {
+        for (auto w : newTopLevelWindows())
+            if (isNew (w))
+                tip = w;
+        return tip != 0;
+    }, 3000)) << "no tip window appeared";
+
+    // 180 wide plus the 14-pixel margins, centred on the button, just below it.
+    const auto g = display().getGeometry (tip);
+    EXPECT_EQ (g.width, 208);
+    EXPECT_EQ (g.x, 334 - 104);
+    EXPECT_EQ (g.y, 25);
+    EXPECT_GT (g.height, 100);
+
+    // A white bubble with a dark title.
+    editor().run (200);
+    const auto image = display().capture (tip);
+    ASSERT_EQ (image.width, 208);
+    EXPECT_EQ (image.getPixel (17, g.height / 2) & 0xffffff, 0xffffffu);
+
+    int darkestTitle = 255;
+    for (int y = 22; y < 42; ++y)
+        for (int x = 24; x < 180; ++x)
+            darkestTitle = std::min (darkestTitle, (int) (image.getPixel (x, y) >> 8) & 0xff);
+    EXPECT_LT (darkestTitle, 60);
+
+    editor().click (334, 14);
+    EXPECT_TRUE (editor().runUntil ([&]
+    {
+        for (auto w : newTopLevelWindows())
+            if (w == tip)
+                return false;
+        return true;
+    }, 3000)) << "the tip stayed";
+}

@@ -1,0 +1,303 @@
+// The help button on a real editor: the overlay over the whole editor with its toolbar areas,
+// tooltips off while it is open, the user's help file and its error box, and a tip shown for
+// the real pointer.
+
+#include "gui/GuiTestSupport.h"
+#include "support/OnScreen.h"
+#include "support/TestEnvironment.h"
+
+#include "core/ProductSettingsStore.h"
+#include "dsp/XovCalderwispAudioProcessor.h"
+#include "editor/DynamicHelpOverlay.h"
+#include "editor/KestruneEditor.h"
+#include "editor/PlatformLayer.h"
+
+#include <memory>
+
+namespace
+{
+    class StillClock : public PlatformLayer
+    {
+    public:
+        int64_t currentTimeMillis() override                      { return 1700000000000; }
+        bool openUrl (const juce::String&) override               { return false; }
+        bool openFolder (const juce::File&) override              { return false; }
+        juce::String getClipboardText() override                  { return {}; }
+        void copyToClipboard (const juce::String&) override       {}
+    };
+
+    juce::AlertWindow* findAlert (const juce::String& title)
+    {
+        return dynamic_cast<juce::AlertWindow*> (guitest::findDesktopWindow ([&title] (juce::Component& c)
+        {
+            return dynamic_cast<juce::AlertWindow*> (&c) != nullptr && c.getName() == title;
+        }));
+    }
+
+    /** The alert's buttons. */
+    juce::Array<juce::Button*> buttonsOf (juce::AlertWindow& alert)
+    {
+        juce::Array<juce::Button*> buttons;
+        for (auto* child : alert.getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child))
+                buttons.add (button);
+        return buttons;
+    }
+
+    /** The message of an alert, as its text label holds it. */
+    juce::String messageOf (juce::AlertWindow& alert)
+    {
+        for (auto* child : alert.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                return label->getText();
+        return {};
+    }
+
+    bool tipOnDesktop()
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (dynamic_cast<DynamicHelpTip*> (desktop.getComponent (i)) != nullptr)
+                return true;
+        return false;
+    }
+
+    class HoverHelpOnScreen : public guitest::DisplayTest
+    {
+    protected:
+        void SetUp() override
+        {
+            DisplayTest::SetUp();
+            if (IsSkipped())
+                return;
+
+            folder = juce::File (testsupport::useFreshDataFolder());
+            ProductSettingsStore::getProcessStore().releaseCache();
+            PlatformLayer::setForTesting (&clock);
+            processor = std::make_unique<XovCalderwispAudioProcessor>();
+            editor = std::make_unique<KestruneEditor> (*processor);
+        }
+
+        void TearDown() override
+        {
+            if (! IsSkipped())
+            {
+                if (auto* modal = juce::ModalComponentManager::getInstanceWithoutCreating())
+                    modal->cancelAllModalComponents();
+                testsupport::dispatchPendingMessages();
+                editor.reset();
+                processor.reset();
+                ProductSettingsStore::getProcessStore().releaseCache();
+                folder.deleteRecursively();
+            }
+            PlatformLayer::setForTesting (nullptr);
+            DisplayTest::TearDown();
+        }
+
+        void clickHelp()
+        {
+            editor->helpButton.triggerClick();
+            testsupport::dispatchPendingMessages();
+        }
+
+        juce::File userHelpFile() const    { return getUserHelpFile ("XOV Calderwisp"); }
+
+        juce::File folder;
+        StillClock clock;
+        std::unique_ptr<XovCalderwispAudioProcessor> processor;
+        std::unique_ptr<KestruneEditor> editor;
+    };
+
+    void expectToolbarItems (KestruneEditor& editor, DynamicHelpOverlay& overlay)
+    {
+        const auto l = KestruneEditor::computeToolbarLayout (editor.getWidth(), editor.getScale(), 0, 0);
+        const juce::Rectangle<int> expected[] = {
+            l.undo.getUnion (l.redo),
+            l.nextPreset.getUnion (l.previousPreset).getUnion (l.presetBox),
+            l.copyAB.getUnion (l.stateAB),
+            l.settings,
+            l.help,
+        };
+        const char* ids[] = { "undoRedo", "presetManagement", "abStates", "settings", "help" };
+
+        const auto& items = overlay.getHelpItems();
+        ASSERT_EQ (items.size(), 5);
+        for (int i = 0; i < 5; ++i)
+        {
+            EXPECT_EQ (items[i].id, ids[i]);
+            EXPECT_EQ (items[i].area, expected[i]) << ids[i] << " at scale " << editor.getScale();
+            EXPECT_EQ (items[i].placement, HelpItem::below) << ids[i];
+        }
+    }
+}
+
+TEST_F (HoverHelpOnScreen, HelpButtonPutsTheOverlayOverTheEditorAndTakesItAway)
+{
+    ASSERT_EQ (editor->getHelpOverlay(), nullptr);
+    ASSERT_TRUE (editor->tooltipWindow.isEnabled());
+
+    clickHelp();
+    EXPECT_TRUE (editor->helpButton.getToggleState());
+
+    auto* overlay = editor->getHelpOverlay();
+    ASSERT_NE (overlay, nullptr);
+    EXPECT_EQ (overlay->getParentComponent(), editor.get());
+    EXPECT_EQ (overlay->getBounds(), editor->getLocalBounds());
+    EXPECT_TRUE (overlay->isVisible());
+    bool clicks = true, childClicks = true;
+    overlay->getInterceptsMouseClicks (clicks, childClicks);
+    EXPECT_FALSE (clicks);
+    EXPECT_FALSE (childClicks);
+    EXPECT_FALSE (editor->tooltipWindow.isEnabled());
+    EXPECT_TRUE (overlay->isTimerRunning());
+    EXPECT_EQ (overlay->getTimerInterval(), 100);
+    EXPECT_TRUE (overlay->tip.isOnDesktop());
+    EXPECT_TRUE (overlay->tip.isAlwaysOnTop());
+    EXPECT_EQ (overlay->getScale(), 1.0f);
+
+    // The embedded documents are there; the product's own document comes with the product.
+    EXPECT_EQ (overlay->lookUp ("settings").title, "Preferences");
+    EXPECT_EQ (overlay->lookUp ("help").title, "Inline Help Tooltips");
+
+    expectToolbarItems (*editor, *overlay);
+
+    // Every frame registers the same items again, following the layout.
+    editor->timerTick();
+    expectToolbarItems (*editor, *overlay);
+
+    editor->setScale (1.5f);
+    EXPECT_EQ (overlay->getScale(), 1.5f);
+    EXPECT_EQ (overlay->getBounds(), editor->getLocalBounds());
+    EXPECT_EQ (overlay->tip.descriptionEditor.getFont().getHeight(), 23.0f);
+    editor->timerTick();
+    expectToolbarItems (*editor, *overlay);
+
+    clickHelp();
+    EXPECT_FALSE (editor->helpButton.getToggleState());
+    EXPECT_EQ (editor->getHelpOverlay(), nullptr);
+    EXPECT_EQ (editor->helpOverlay, nullptr);
+    EXPECT_TRUE (editor->tooltipWindow.isEnabled());
+    EXPECT_FALSE (tipOnDesktop());
+
+    // Ticks without the overlay register nothing and open nothing.
+    editor->timerTick();
+    EXPECT_EQ (editor->helpOverlay, nullptr);
+}
+
+TEST_F (HoverHelpOnScreen, TheUsersHelpFile)
+{
+    enum class Kind { missing, folder, text };
+    struct Case
+    {
+        const char* name;
+        Kind kind;
+        const char* text;
+        const char* error;          // the box's message, or null when no box shows
+        const char* settingsTitle;
+        const char* settingsDescription;
+    };
+
+    const juce::String preferences ("The preferences dialog offers access to various preferences, data import/export, version info, and more.");
+    const Case cases[] = {
+        { "no file", Kind::missing, "", nullptr, "Preferences", nullptr },
+        { "a folder of that name", Kind::folder, "", nullptr, "Preferences", nullptr },
+        { "an empty file", Kind::text, "", nullptr, "Preferences", nullptr },
+        { "a new title", Kind::text, "{\"help\":{\"settings\":{\"title\":\"My settings\",\"description\":\"Mine\"}}}",
+          nullptr, "My settings", "Mine" },
+        { "only a description", Kind::text, "{\"help\":{\"settings\":{\"description\":\"Mine\"}}}",
+          nullptr, "Error: title", "Mine" },
+        { "broken JSON", Kind::text, "{\"help\": ]", "1:10: error: Syntax error", "Preferences", nullptr },
+        { "broken on a later line", Kind::text, "{\n\"help\": {\n  \"settings\" {", "3:14: error: Expected ':'", "Preferences", nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        userHelpFile().deleteRecursively();
+        if (c.kind == Kind::folder)
+            ASSERT_TRUE (userHelpFile().createDirectory());
+        else if (c.kind == Kind::text)
+            ASSERT_TRUE (userHelpFile().replaceWithText (c.text));
+
+        clickHelp();
+        auto* overlay = editor->getHelpOverlay();
+        ASSERT_NE (overlay, nullptr) << c.name;
+
+        auto* alert = findAlert ("Help.json Error");
+        if (c.error == nullptr)
+        {
+            EXPECT_EQ (alert, nullptr) << c.name;
+        }
+        else
+        {
+            // Shown without waiting for it, while help is already open.
+            ASSERT_NE (alert, nullptr) << c.name;
+            // The box's text label holds the title and the message.
+            EXPECT_EQ (messageOf (*alert), "Help.json Error. " + juce::String (c.error)) << c.name;
+            const auto buttons = buttonsOf (*alert);
+            ASSERT_EQ (buttons.size(), 1);
+            EXPECT_EQ (buttons[0]->getButtonText(), "Ok");
+            EXPECT_TRUE (overlay->userHelpJson.isVoid()) << c.name;
+            EXPECT_FALSE (editor->tooltipWindow.isEnabled());
+
+            buttons[0]->triggerClick();
+            EXPECT_TRUE (testsupport::dispatchMessagesUntil ([] { return findAlert ("Help.json Error") == nullptr; }));
+            EXPECT_EQ (editor->getHelpOverlay(), overlay);
+            EXPECT_TRUE (overlay->isTimerRunning());
+            EXPECT_TRUE (overlay->tip.isOnDesktop());
+            EXPECT_EQ (overlay->getHelpItems().size(), 5);
+        }
+
+        const auto text = overlay->lookUp ("settings");
+        EXPECT_EQ (text.title, c.settingsTitle) << c.name;
+        EXPECT_EQ (text.description, c.settingsDescription != nullptr ? juce::String (c.settingsDescription) : preferences) << c.name;
+
+        clickHelp();
+        ASSERT_EQ (editor->getHelpOverlay(), nullptr) << c.name;
+    }
+}
+
+TEST_F (HoverHelpOnScreen, TheRealPointerOnTheHelpButtonShowsItsTip)
+{
+    editor->setTopLeftPosition (100, 80);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+
+    // Past the curtain, so the toolbar is what lies under the pointer.
+    for (int i = 0; i < 4; ++i)
+        editor->timerTick();
+
+    clickHelp();
+    auto* overlay = editor->getHelpOverlay();
+    ASSERT_NE (overlay, nullptr);
+
+    ASSERT_TRUE (testsupport::dispatchMessagesUntil ([this]
+    {
+        auto* peer = editor->getPeer();
+        if (peer == nullptr)
+            return false;
+        if (! peer->isFocused())
+        {
+            editor->toFront (true);
+            editor->helpButton.grabKeyboardFocus();
+        }
+        return peer->isFocused();
+    }));
+
+    const auto help = editor->helpButton.getScreenBounds();
+    juce::Desktop::setMousePosition (help.getCentre());
+
+    ASSERT_TRUE (testsupport::dispatchMessagesUntil ([overlay] { return overlay->tip.isVisible(); }, 3000));
+    EXPECT_EQ (overlay->tip.title, "Inline Help Tooltips");
+    EXPECT_EQ (overlay->tip.targetArea, editor->helpButton.getBounds());
+
+    // Its own window below the button, centred on it, the bubble 14 pixels further down.
+    const auto tip = overlay->tip.getScreenBounds();
+    EXPECT_EQ (tip.getY(), help.getBottom());
+    EXPECT_EQ (tip.getCentreX(), help.getCentreX());
+    EXPECT_EQ (tip.getWidth(), 180 + 28);
+
+    // Off again: the tip's window goes with the overlay.
+    clickHelp();
+    EXPECT_FALSE (tipOnDesktop());
+    editor->removeFromDesktop();
+}
