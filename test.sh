@@ -11,6 +11,12 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_BUILD_TESTS=ON "${launcher[@]}"
 cmake --build build -j"$jobs"
 
+# The standard plug-in validator is one of the tests when PLUGINVAL names it (.ci/run sets it).
+if [ -z "${PLUGINVAL:-}" ] && [ -f ../shared/tools/pluginval ]; then
+    PLUGINVAL="$(cd ../shared/tools && pwd)/pluginval"
+    export PLUGINVAL
+fi
+
 # Tests that open windows run under a virtual display.
 run() {
     if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then

@@ -52,6 +52,10 @@ public:
     void setPlayHead (juce::AudioPlayHead* hostPlayHead) override;
     void updateTrackProperties (const TrackProperties& properties) override;
 
+    /** The editor calls this when it opens and when it closes; a product that only works
+        while its editor shows (analysers) follows it. */
+    virtual void setEditorOpen (bool) noexcept {}
+
     //==============================================================================
     // Host programs are the preset slots; program i is slot i. Numbers and names from the host
     // are checked: an index outside the slots is ignored.

@@ -3,6 +3,7 @@
 #include "core/ParameterKinds.h"
 #include "core/SettingsFile.h"
 #include "dsp/SlopeParameter.h"
+#include "editor/KestruneEditor.h"
 
 #include "BinaryData.h"
 
@@ -443,6 +444,12 @@ void XovCalderwispAudioProcessor::processChunks (FilterPath<T>& path, juce::Audi
 }
 
 //==============================================================================
+juce::AudioProcessorEditor* XovCalderwispAudioProcessor::createEditor()
+{
+    // The family editor: toolbar and preset box.
+    return new KestruneEditor (*this);
+}
+
 void XovCalderwispAudioProcessor::parameterChanged (int index)
 {
     switch (index)

@@ -47,11 +47,12 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
     void processDoubleBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi, bool bypassed) override;
     void parameterChanged (int index) override;
+    juce::AudioProcessorEditor* createEditor() override;
 
     //==============================================================================
     /** The editor says when it opens and closes; the audio thread feeds the analysers only
         while one is open. */
-    void setEditorOpen (bool isOpen) noexcept       { editorOpen.store (isOpen, std::memory_order_release); }
+    void setEditorOpen (bool isOpen) noexcept override { editorOpen.store (isOpen, std::memory_order_release); }
     bool isEditorOpen() const noexcept              { return editorOpen.load (std::memory_order_acquire); }
 
     /** True while any live instance in the process has "bypassAll" on. */

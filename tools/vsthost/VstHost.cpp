@@ -136,6 +136,13 @@ intptr_t Instance::handle (int opcode, int index, intptr_t value, void* ptr, flo
         case audioMasterGetTime:
             return 0;
 
+        case audioMasterCanDo:
+            return ptr != nullptr && editorResizeHandler != nullptr
+                       && std::strcmp (static_cast<const char*> (ptr), "sizeWindow") == 0 ? 1 : 0;
+
+        case audioMasterSizeWindow:
+            return editorResizeHandler != nullptr && editorResizeHandler (index, (int) value) ? 1 : 0;
+
         default:
             return 0;
     }
@@ -172,6 +179,35 @@ void Instance::setProcessPrecision (bool useDouble)
 }
 void Instance::idle()                           { dispatch (effEditIdle); }
 
+bool Instance::getEditorSize (int& width, int& height)
+{
+    ERect* rect = nullptr;
+    dispatch (effEditGetRect, 0, 0, &rect);
+    if (rect == nullptr)
+        return false;
+
+    width = rect->right - rect->left;
+    height = rect->bottom - rect->top;
+    return width > 0 && height > 0;
+}
+
+bool Instance::openEditor (unsigned long parentWindow)
+{
+    editorOpen = dispatch (effEditOpen, 0, 0, reinterpret_cast<void*> (parentWindow)) != 0;
+    return editorOpen;
+}
+
+void Instance::closeEditor()
+{
+    dispatch (effEditClose);
+    editorOpen = false;
+}
+
+void Instance::setEditorResizeHandler (std::function<bool (int, int)> handler)
+{
+    editorResizeHandler = std::move (handler);
+}
+
 void Instance::prepare (double rate, int size)
 {
     setSampleRate (rate);
@@ -185,6 +221,8 @@ void Instance::close()
         return;
 
     AEffect* closing = effect;
+    if (editorOpen)
+        closeEditor();
     closing->dispatcher (closing, effClose, 0, 0, nullptr, 0.0f);
 
     const std::lock_guard<std::mutex> lock (instancesLock);

@@ -74,6 +74,19 @@ public:
     void prepare (double rate, int blockSize);  // sample rate, block size, resume
     void idle();                            // effEditIdle: pumps the plug-in's message loop
 
+    /** effEditGetRect: the editor's size in pixels; false when the plug-in gives no editor. */
+    bool getEditorSize (int& width, int& height);
+
+    /** effEditOpen into a native parent window (an X11 Window id on Linux); true when the
+        plug-in put an editor into it. */
+    bool openEditor (unsigned long parentWindow);
+    void closeEditor();                     // effEditClose
+    bool isEditorOpen() const noexcept      { return editorOpen; }
+
+    /** Answers audioMasterSizeWindow (and "sizeWindow" in audioMasterCanDo) while set; the
+        plug-in asks from the thread that drives its editor. */
+    void setEditorResizeHandler (std::function<bool (int width, int height)> handler);
+
     /** Switches between single and double precision as a host does: suspended, then resumed. */
     void setProcessPrecision (bool useDouble);
     void close();                           // effClose; the effect is gone afterwards
@@ -125,6 +138,8 @@ private:
     AEffect* effect = nullptr;
     bool resumed = false;
     bool doublePrecision = false;
+    bool editorOpen = false;
+    std::function<bool (int, int)> editorResizeHandler;
     std::mutex eventsLock;
     std::vector<HostEvent> events;
     char timeInfo[512] {};

@@ -3,7 +3,10 @@
 //   kestrune-vsthost PLUGIN.so --in in.wav --out out.wav [--set id=value ...]
 //                    [--rate HZ] [--block N] [--double]
 //   kestrune-vsthost PLUGIN.so --info
+//   kestrune-vsthost PLUGIN.so --editor-screenshot FILE.png [--wait MS] [--set id=value ...]
 
+#include "AudioThread.h"
+#include "EditorHost.h"
 #include "VstHost.h"
 #include "WavFile.h"
 
@@ -20,6 +23,7 @@ namespace
         std::fprintf (stderr,
                       "usage: kestrune-vsthost PLUGIN.so --in IN.wav --out OUT.wav [--set NAME=VALUE]... [--rate HZ] [--block N] [--double]\n"
                       "       kestrune-vsthost PLUGIN.so --info\n"
+                      "       kestrune-vsthost PLUGIN.so --editor-screenshot FILE.png [--wait MS] [--set NAME=VALUE]...\n"
                       "NAME is a parameter name (case and blanks ignored, a prefix will do), VALUE its text, e.g. --set freq=20000\n");
         return 2;
     }
@@ -39,6 +43,74 @@ namespace
         for (int i = 0; i < instance.numPrograms(); ++i)
             std::printf ("program %d: %s\n", i, instance.getProgramNameIndexed (i).c_str());
     }
+
+    bool applySettings (vsthost::Instance& instance, const std::vector<std::pair<std::string, std::string>>& settings)
+    {
+        for (const auto& [name, value] : settings)
+        {
+            const int index = instance.findParameter (name);
+            if (index < 0 || ! instance.setParameterFromText (index, value))
+            {
+                std::fprintf (stderr, "cannot set %s to %s\n", name.c_str(), value.c_str());
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The editor in an X11 window of the size it asks for, with noise playing through the
+    // plug-in on an audio thread, then the window's pixels as a PNG.
+    int takeEditorScreenshot (vsthost::Instance& instance, const std::string& path, int waitMs)
+    {
+        vsthost::X11Connection x11;
+        if (! x11.isOpen())
+        {
+            std::fprintf (stderr, "no X display (set DISPLAY, or run under xvfb-run)\n");
+            return 1;
+        }
+
+        instance.prepare (48000.0, 512);
+        vsthost::AudioThread audio (instance);
+        audio.start();
+
+        int result = 0;
+        {
+            vsthost::EditorHost editor (instance, x11);
+
+            if (! editor.open())
+            {
+                std::fprintf (stderr, "the plug-in opened no editor\n");
+                result = 1;
+            }
+            else if (! editor.waitForEditorWindow())
+            {
+                std::fprintf (stderr, "the editor's window did not appear\n");
+                result = 1;
+            }
+            else
+            {
+                editor.run (waitMs);
+                const auto image = editor.capture();
+                std::string error;
+
+                if (! vsthost::writePng (image, path, error))
+                {
+                    std::fprintf (stderr, "%s\n", error.c_str());
+                    result = 1;
+                }
+                else
+                {
+                    std::printf ("wrote %s (%d x %d)\n", path.c_str(), image.width, image.height);
+                }
+            }
+
+            editor.close();
+        }
+
+        audio.stop();
+        instance.suspend();
+        return result;
+    }
 }
 
 int main (int argc, char** argv)
@@ -46,10 +118,10 @@ int main (int argc, char** argv)
     if (argc < 2)
         return usage();
 
-    std::string pluginPath = argv[1], inPath, outPath;
+    std::string pluginPath = argv[1], inPath, outPath, screenshotPath;
     std::vector<std::pair<std::string, std::string>> settings;
     double rate = 0.0;
-    int block = 512;
+    int block = 512, waitMs = 1000;
     bool useDouble = false, info = false;
 
     for (int i = 2; i < argc; ++i)
@@ -63,6 +135,8 @@ int main (int argc, char** argv)
         else if (arg == "--block") block = std::atoi (next().c_str());
         else if (arg == "--double") useDouble = true;
         else if (arg == "--info") info = true;
+        else if (arg == "--editor-screenshot") screenshotPath = next();
+        else if (arg == "--wait") waitMs = std::atoi (next().c_str());
         else if (arg == "--set")
         {
             const auto setting = next();
@@ -75,7 +149,8 @@ int main (int argc, char** argv)
             return usage();
     }
 
-    if (block < 1 || (! info && (inPath.empty() || outPath.empty())))
+    const bool screenshot = ! screenshotPath.empty();
+    if (block < 1 || waitMs < 0 || (! info && ! screenshot && (inPath.empty() || outPath.empty())))
         return usage();
 
     vsthost::Library library (pluginPath);
@@ -101,6 +176,14 @@ int main (int argc, char** argv)
         return 0;
     }
 
+    if (screenshot)
+    {
+        if (! applySettings (instance, settings))
+            return 1;
+
+        return takeEditorScreenshot (instance, screenshotPath, waitMs);
+    }
+
     vsthost::WavData audio;
     std::string error;
     if (! vsthost::readWav (inPath, audio, error))
@@ -112,15 +195,8 @@ int main (int argc, char** argv)
     if (rate > 0.0)
         audio.sampleRate = rate;
 
-    for (const auto& [name, value] : settings)
-    {
-        const int index = instance.findParameter (name);
-        if (index < 0 || ! instance.setParameterFromText (index, value))
-        {
-            std::fprintf (stderr, "cannot set %s to %s\n", name.c_str(), value.c_str());
-            return 1;
-        }
-    }
+    if (! applySettings (instance, settings))
+        return 1;
 
     instance.prepare (audio.sampleRate, block);
 

@@ -11,6 +11,8 @@ namespace testsupport
     namespace
     {
         std::atomic<int> assertions { 0 };
+        std::mutex linesLock;
+        std::vector<std::string> assertionLines;
         int originalStderr = -1;
         int pipeEnds[2] = { -1, -1 };
         std::thread reader;
@@ -32,8 +34,14 @@ namespace testsupport
                 size_t newline;
                 while ((newline = line.find ('\n')) != std::string::npos)
                 {
-                    if (line.compare (0, newline, "") != 0 && line.substr (0, newline).find ("JUCE Assertion failure") != std::string::npos)
+                    if (line.substr (0, newline).find ("JUCE Assertion failure") != std::string::npos)
+                    {
+                        {
+                            const std::lock_guard<std::mutex> lock (linesLock);
+                            assertionLines.push_back (line.substr (0, newline));
+                        }
                         ++assertions;
+                    }
                     line.erase (0, newline + 1);
                 }
             }
@@ -69,6 +77,15 @@ namespace testsupport
         std::fflush (stderr);
         usleep (2000);
         return assertions.load();
+    }
+
+    std::vector<std::string> StderrAssertionWatch::assertionsSince (int count)
+    {
+        assertionCount();
+        const std::lock_guard<std::mutex> lock (linesLock);
+        if (count < 0 || count >= (int) assertionLines.size())
+            return {};
+        return std::vector<std::string> (assertionLines.begin() + count, assertionLines.end());
     }
 
     vsthost::Library& pluginLibrary()

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace testsupport
 {
@@ -20,6 +21,9 @@ namespace testsupport
 
         /** Number of assertion lines seen so far. */
         static int assertionCount();
+
+        /** The assertion lines after the first count of them. */
+        static std::vector<std::string> assertionsSince (int count);
     };
 
     /** The plug-in .so under test, loaded once per process. */
@@ -35,6 +39,12 @@ namespace testsupport
         /** A new opened instance, prepared for the rate and block size. */
         std::unique_ptr<vsthost::Instance> makeInstance (double rate = 44100.0, int blockSize = 512,
                                                          vsthost::HostOptions options = {});
+
+        /** For a test that writes an assertion line on purpose: what was logged so far passes. */
+        void acceptAssertionsSoFar()            { assertionsBefore = StderrAssertionWatch::assertionCount(); }
+
+        /** The assertion lines logged since the test started (or since acceptAssertionsSoFar). */
+        std::vector<std::string> assertionsDuringTest() const { return StderrAssertionWatch::assertionsSince (assertionsBefore); }
 
     private:
         int assertionsBefore = 0;

@@ -1,0 +1,248 @@
+#pragma once
+
+#include "lookandfeel/BetterSlider.h"
+#include "lookandfeel/LookAndFeelContextMenu.h"
+#include "lookandfeel/LookAndFeelOverlay.h"
+#include "lookandfeel/LookAndFeelToolbar.h"
+#include "lookandfeel/LookAndFeelToolbarAB.h"
+#include "lookandfeel/LookAndFeelToolbarSymbol.h"
+#include "lookandfeel/PresetComboBox.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <cstdint>
+#include <set>
+#include <utility>
+
+class KestruneAudioProcessor;
+class StateController;
+
+/** The family's base editor: the toolbar at the top of the plug-in window (undo and redo, the
+    preset box with previous and next, A/B states and copies, help, settings, product page), its
+    looks, a tooltip window, a black curtain over the first frames and the refresh thread that
+    drives `timerTick`. Product editors derive from it and lay out the space below the toolbar.
+
+    Every live editor is in a process-wide registry; a tick posted by a refresh thread reaches
+    its editor only while it is registered, so a tick still queued when the editor closes is
+    dropped. Nothing is written to any file when the editor closes. */
+class KestruneEditor  : public juce::AudioProcessorEditor,
+                        public juce::Slider::Listener,
+                        public juce::Button::Listener,
+                        public juce::TextEditor::Listener,
+                        public juce::ComboBox::Listener,
+                        public juce::ChangeListener,
+                        public juce::KeyListener,
+                        public juce::ActionListener,
+                        public PresetMenuHandler
+{
+public:
+    class TimerThread;
+    class TimerThreadMessage;
+
+    explicit KestruneEditor (KestruneAudioProcessor& processor);
+    ~KestruneEditor() override;
+
+    //==============================================================================
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** The parameter a control edits, for the host: a bound control's index, else the first
+        showing entry of `extraControlIndices`, else -1. */
+    int getControlParameterIndex (juce::Component&) override;
+
+    //==============================================================================
+    /** One frame of refresh on the message thread: curtain, the settings files, pending DSP
+        changes, toolbar and preset box state, the update banner. A product editor does its own
+        work and then calls this. */
+    virtual void timerTick();
+
+    void sliderValueChanged (juce::Slider*) override;
+    void sliderDragStarted (juce::Slider*) override;
+    void sliderDragEnded (juce::Slider*) override;
+    void buttonClicked (juce::Button*) override;
+    void comboBoxChanged (juce::ComboBox*) override;
+
+    using juce::Component::keyPressed;
+    bool keyPressed (const juce::KeyPress&, juce::Component* originatingComponent) override;
+
+    /** A change message from an open banner or help overlay closes it; any change message also
+        closes the open dialog window. */
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    /** An overlay's confirmed decision ("<identifier>_<action>"). */
+    void actionListenerCallback (const juce::String& message) override;
+
+    /** Appends the editor's own entries to the menu and shows it. */
+    virtual void showContextMenu (const juce::MouseEvent& event, juce::PopupMenu& menu);
+
+    /** Runs a command of the context menu or the preset menu; 0 does nothing. */
+    void handleMenuResult (int id) override;
+
+    /** Sets the UI scale: exactly 1.25 or 1.5, anything else is 1.0. Resizes the editor from
+        `baseWidth` and `baseHeight`, writes [ui_scale] scale with two decimals and passes the
+        scale on to the looks, the sliders and the open overlays. */
+    virtual void setScale (float newScale);
+    virtual void applyScaleToLookAndFeels();
+    virtual void reapplyScale();
+
+    /** Per-frame hook for the product's controls; empty here. */
+    virtual void updatePluginControls() {}
+
+    /** Mouse behaviour of every registered slider: slider mode 0 velocity, 1 linear; sensitivity
+        1..200; increment mode 1 stepped. */
+    virtual void setSliderMode (int sliderMode, int sensitivity, int incrementMode);
+
+    /** Makes the text box of every registered slider read-only again, keeping its place. */
+    virtual void refreshSliders();
+
+    /** Fills the open help overlay with the toolbar's help areas. */
+    virtual void registerHelpItems();
+
+    /** Restarts the refresh thread at fps frames per second, limited to 5..100. */
+    virtual void setFrameRate (int fps);
+
+    /** Shows the information banner over the toolbar (replacing an open one); the action is sent
+        when its text is clicked, timeoutMs 0 keeps it until it is closed. */
+    void showInfoBanner (const juce::String& text, juce::Colour colour, const juce::String& action, int timeoutMs);
+
+    /** Starts one update check unless one is running. */
+    void startUpdateCheck();
+
+    //==============================================================================
+    /** The toolbar's rectangles for an editor width, a UI scale and the two insets; every design
+        size k becomes floor (k * scale + 0.5). */
+    struct ToolbarLayout
+    {
+        juce::Rectangle<int> undo, redo, presetBox, previousPreset, nextPreset, stateAB, copyAB,
+                             help, settings, productPage;
+    };
+
+    static ToolbarLayout computeToolbarLayout (int width, float scale, int leftInset, int rightInset);
+
+    /** floor (k * scale + 0.5). */
+    static int scaledSize (float k, float scale) noexcept;
+
+    /** The frame period of a requested rate: the rate taken as unsigned, limited to 5..100. */
+    static int clampFrameRate (int fps) noexcept;
+    static int framePeriodMs (int fps) noexcept             { return 1000 / clampFrameRate (fps); }
+
+    /** The UI scale a stored [ui_scale] scale text gives when the editor opens: "," read as
+        ".", limited to 1.0..1.5, not snapped. */
+    static float parseStoredScale (const juce::String& text);
+
+    /** The running version. */
+    static constexpr const char* versionText = "1.0.1";
+
+    //==============================================================================
+    /** Every constructed, not yet destroyed editor, and its lock. */
+    static std::set<KestruneEditor*>& getLiveEditors();
+    static juce::CriticalSection& getLiveEditorsLock();
+    static bool isLive (KestruneEditor* editor);
+
+    /** Millisecond counter value of the latest tick delivery of any editor. */
+    static std::atomic<uint32_t> lastTickDeliveryMs;
+
+    //==============================================================================
+    /** The black cover of the first frames. */
+    class Curtain  : public juce::Component
+    {
+    public:
+        void paint (juce::Graphics& g) override     { g.fillAll (juce::Colour (0xff000000)); }
+        void resized() override {}
+    };
+
+    //==============================================================================
+    KestruneAudioProcessor& getKestruneProcessor() noexcept { return kestruneProcessor; }
+    float getScale() const noexcept                        { return scale; }
+    int getToolbarHeight() const noexcept                  { return toolbarHeight; }
+    int getFrameRate() const noexcept                      { return frameRate; }
+    int getTickCount() const noexcept                      { return tickCount; }
+
+protected:
+    KestruneAudioProcessor& kestruneProcessor;
+
+public:
+    // Members in the order they are built; the looks come first so everything that uses them
+    // goes before them.
+    LookAndFeelToolbar toolbarLook;
+    LookAndFeelToolbarAB stateALook;
+    LookAndFeelToolbarBA stateBLook;
+    LookAndFeelToolbarSymbol symbolLook;
+    LookAndFeelOverlay overlayLook;
+    LookAndFeelContextMenu contextMenuLook;
+
+    juce::String latestVersionText;
+    bool updateAvailable = false;
+    int toolbarLeftInset = 0;
+    int toolbarRightInset = 0;
+
+    std::unique_ptr<TimerThread> timerThread;
+
+    int baseWidth = 400;
+    int baseHeight = 300;
+    int toolbarHeight = 28;
+    float scale = 1.0f;
+    juce::Array<BetterSlider*> registeredSliders;
+    bool sliderModePending = true;
+    bool showScaleMenu = true;
+
+    juce::TooltipWindow tooltipWindow { nullptr, 700 };
+    Curtain curtain;
+    juce::ToggleButton undoButton, redoButton, copyAToBButton, copyBToAButton, helpButton, settingsButton,
+                       stateAButton, stateBButton, previousPresetButton, nextPresetButton, productPageButton;
+    PresetComboBox presetBox;
+    juce::Array<std::pair<juce::Component*, int>> extraControlIndices;
+
+    /** The open hover-help overlay (a child of the editor), the open dialog window with the
+        overlay it shows (not owned here), and the open information banner. Null when closed. */
+    std::unique_ptr<juce::Component> helpOverlay;
+    std::unique_ptr<juce::Component> dialogWindow;
+    juce::Component* dialogOverlay = nullptr;
+    std::unique_ptr<juce::Component> infoBanner;
+
+    StateController* stateController = nullptr;
+    int tickCount = 0;
+    int updateBannerCounter = 0;
+    int frameRate = 25;
+    std::atomic<int> ticksInFlight { 0 };
+
+private:
+    void buildPresetBoxItems();
+    void updateToolbarState();
+    void closeInfoBanner();
+    void closeHelpOverlay();
+    void handDefaultLookToAnotherEditor();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestruneEditor)
+};
+
+//==============================================================================
+/** Wakes once per frame period, posts one tick to the message thread and waits (at most
+    50 x 10 ms) until it was delivered before timing the next frame. It never touches the
+    editor itself. */
+class KestruneEditor::TimerThread  : public juce::Thread
+{
+public:
+    TimerThread();
+    ~TimerThread() override;
+
+    void run() override;
+
+    KestruneEditor* editor = nullptr;
+    int periodMs = 0;
+};
+
+/** One tick on its way to the message thread; the thread and the queue both hold it. */
+class KestruneEditor::TimerThreadMessage  : public juce::MessageManager::MessageBase
+{
+public:
+    explicit TimerThreadMessage (KestruneEditor* target) : editor (target) {}
+
+    void messageCallback() override;
+
+    KestruneEditor* const editor;
+    juce::WaitableEvent delivered;
+};
