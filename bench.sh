@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks; each prints its figures as ratios against a reference measured
-# in the same run (FFTW for the transforms and the convolver, sox for whole-plug-in processing).
+# in the same run (FFTW for the transforms and the convolver, sox for whole-plug-in processing,
+# a pass of std::log and the 0.3 ms budget for the display frame's curve work).
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/install-packages.sh
@@ -13,6 +14,7 @@ done
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_BUILD_TESTS=OFF -DKESTRUNE_BUILD_BENCH=ON "${launcher[@]}"
-cmake --build build-bench -j"$(nproc)" --target fft_bench process_bench
+cmake --build build-bench -j"$(nproc)" --target fft_bench process_bench display_bench
 build-bench/bench/fft_bench
 build-bench/bench/process_bench
+build-bench/bench/display_bench
