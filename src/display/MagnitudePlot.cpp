@@ -1,0 +1,579 @@
+#include "display/MagnitudePlot.h"
+
+#include "lookandfeel/ThemePalette.h"
+
+#include <cmath>
+
+using namespace juce::gl;
+
+namespace
+{
+    constexpr int accentColourIndex = 17;
+    constexpr juce::uint32 maxTexel = 0x800000;
+
+    void setUniform (const juce::OpenGLShaderProgram::Uniform* u, float a, float b)
+    {
+        if (u != nullptr) u->set (a, b);
+    }
+
+    void setUniform (const juce::OpenGLShaderProgram::Uniform* u, float a, float b, float c)
+    {
+        if (u != nullptr) u->set (a, b, c);
+    }
+
+    void setUniform (const juce::OpenGLShaderProgram::Uniform* u, float a, float b, float c, float d)
+    {
+        if (u != nullptr) u->set (a, b, c, d);
+    }
+
+    void setUniform (const juce::OpenGLShaderProgram::Uniform* u, const std::array<float, 4>& v)
+    {
+        if (u != nullptr) u->set (v[0], v[1], v[2], v[3]);
+    }
+
+    /** (outer start, outer end, inner start, inner end) of a mask, horizontally and vertically. */
+    std::array<float, 4> maskH (const PlotLayer::Mask& m, int width)
+    {
+        return { (float) m.left, (float) (width - m.right), (float) (m.left + m.leftFade),
+                 (float) (width - m.right - m.rightFade) };
+    }
+
+    std::array<float, 4> maskV (const PlotLayer::Mask& m, int height)
+    {
+        return { (float) m.top, (float) (height - m.bottom), (float) (m.top + m.topFade),
+                 (float) (height - m.bottom - m.bottomFade) };
+    }
+}
+
+//==============================================================================
+double MagnitudePlot::AnimatedValue::stepFraction (double rate, double dt) noexcept
+{
+    // 2^(-rate / 60) of the distance per frame at 60 frames per second, and the same share per
+    // second at any other frame rate.
+    const double perNominalFrame = std::exp2 (-rate * nominalFrameSeconds);
+    return 1.0 - std::pow (1.0 - perNominalFrame, dt / nominalFrameSeconds);
+}
+
+void MagnitudePlot::AnimatedValue::step (double dt) noexcept
+{
+    const double d = target - current;
+
+    if (std::abs (d) > threshold)
+        current += juce::jlimit (-maxStep, maxStep, d * stepFraction (rate.load(), juce::jmax (0.0, dt)));
+
+    // A value that has come within the threshold is at its target in this very frame: no further
+    // frame is asked for on its account, so it must not be left just short of it.
+    if (std::abs (target - current) <= threshold)
+        current = target;
+}
+
+//==============================================================================
+MagnitudePlot::MagnitudePlot()
+    : frameClock ([] { return juce::Time::getMillisecondCounter(); })
+{
+}
+
+MagnitudePlot::~MagnitudePlot()
+{
+    // The render thread must stop before the fades and the clock go.
+    shutdownOpenGL();
+}
+
+void MagnitudePlot::paint (juce::Graphics&) {}
+
+void MagnitudePlot::setScale (float newScale)
+{
+    const ScopedPlotLock lock (plotLock);
+    scale = newScale;
+}
+
+float MagnitudePlot::getScale() const
+{
+    const ScopedPlotLock lock (plotLock);
+    return scale;
+}
+
+void MagnitudePlot::setNyquistFrequency (float hz)
+{
+    const ScopedPlotLock lock (plotLock);
+    nyquistFrequency = hz;
+}
+
+float MagnitudePlot::getNyquistFrequency() const
+{
+    const ScopedPlotLock lock (plotLock);
+    return nyquistFrequency;
+}
+
+void MagnitudePlot::setFastAnimations (bool fast)
+{
+    fastAnimations = fast;
+    filterAlpha.rate = fast ? fastRate : curveRate;
+    inputAlpha.rate = fast ? fastRate : curveRate;
+    outputAlpha.rate = fast ? fastRate : curveRate;
+    crosshairAlpha.rate = fast ? fastRate : crosshairRate;
+}
+
+void MagnitudePlot::setHighContrast (bool high)
+{
+    highContrast = high;
+}
+
+void MagnitudePlot::setFrameClock (std::function<juce::uint32()> clock)
+{
+    const ScopedPlotLock lock (plotLock);
+    frameClock = std::move (clock);
+    lastFrameTime = 0;
+}
+
+std::array<double, 4> MagnitudePlot::getCurrentAlphas() const
+{
+    const ScopedPlotLock lock (plotLock);
+    return { filterAlpha.current, inputAlpha.current, outputAlpha.current, crosshairAlpha.current };
+}
+
+bool MagnitudePlot::areFadesSettled() const
+{
+    const ScopedPlotLock lock (plotLock);
+    return filterAlpha.isSettled() && inputAlpha.isSettled() && outputAlpha.isSettled() && crosshairAlpha.isSettled();
+}
+
+int MagnitudePlot::getValuesPerRow() const
+{
+    const ScopedPlotLock lock (plotLock);
+    return valuesPerRow;
+}
+
+int MagnitudePlot::getRowsInUse() const
+{
+    const ScopedPlotLock lock (plotLock);
+    return rowsInUse;
+}
+
+juce::Image MagnitudePlot::getDataImageCopy() const
+{
+    const ScopedPlotLock lock (plotLock);
+    return dataImage.isValid() ? dataImage.createCopy() : juce::Image();
+}
+
+//==============================================================================
+float MagnitudePlot::clampPixel (float v) noexcept
+{
+    if (std::isnan (v))
+        return highestEncodedPixel;
+
+    return juce::jlimit (lowestEncodedPixel, highestEncodedPixel, v);
+}
+
+juce::uint32 MagnitudePlot::encodeTexel (float pixelValue) noexcept
+{
+    // Limited in floating point, so no NaN or infinity reaches the integer conversion.
+    const double e = ((double) clampPixel (pixelValue) + 200.0) * 512.0 + 0.5;
+    return (juce::uint32) juce::jlimit (0.0, (double) maxTexel, e);
+}
+
+MagnitudePlot::CurveBounds MagnitudePlot::computeCurveBounds (const std::vector<float>& values,
+                                                              int plotWidth, int plotHeight, float uiScale)
+{
+    int minY = 9999999, maxY = -9999999, firstX = 0, lastX = 0;
+    const int h = (int) (8.5f * uiScale);
+    const int n = (int) values.size();
+    const auto H = (float) plotHeight;
+    bool leadingBelow = true;
+
+    for (int j = 0; j < n; ++j)
+    {
+        const float v = clampPixel (values[(size_t) j]);
+        const int whole = (int) v;
+        minY = juce::jmin (minY, whole - h);
+        maxY = juce::jmax (maxY, whole + h);
+
+        if (leadingBelow)
+        {
+            if (v > H)
+                firstX = j;
+            else
+                leadingBelow = false;
+        }
+
+        if (v <= H)
+            lastX = j;
+    }
+
+    if (n > 0)
+    {
+        firstX = juce::jmax (0, juce::roundToInt ((float) firstX * (float) plotWidth / (float) n) - h);
+        lastX = juce::jmin (plotWidth + 1, juce::roundToInt ((float) lastX * (float) plotWidth / (float) n) + h);
+    }
+    else
+    {
+        firstX = lastX = 0;
+    }
+
+    if (firstX >= lastX)
+        firstX = lastX = 0;
+
+    if (minY >= maxY)
+        minY = maxY = 0;
+
+    return { minY, maxY, firstX, lastX };
+}
+
+std::optional<int> MagnitudePlot::frequencyToX (float hz, float minHz, float maxHz, int width)
+{
+    const float x = (float) width * (std::log10 (hz) - std::log10 (minHz)) / (std::log10 (maxHz) - std::log10 (minHz));
+
+    if (! std::isfinite (x) || std::abs (x) > 1.0e9f)
+        return std::nullopt;
+
+    return (int) x;
+}
+
+std::vector<OpenGLPlot::Segment> MagnitudePlot::gridSegments (float minHz, float maxHz, float minLevel, float maxLevel,
+                                                              int width, int height, float uiScale)
+{
+    std::vector<Segment> segments;
+    const auto W = (float) width;
+    const auto H = (float) height;
+    const auto B = (float) (height - (int) (130.5f * uiScale));
+
+    for (int k = 1; k <= 32; ++k)
+    {
+        if (k == 2)
+            continue;   // 20 kHz has its dashed marker instead
+
+        if (const auto x = frequencyToX (10000.0f * (float) k, minHz, maxHz, width))
+            if (*x >= 0 && *x <= width)
+                segments.push_back ({ (float) *x, 0.0f, (float) *x, B });
+    }
+
+    const float top = std::floor (0.1f * maxLevel) * 10.0f;
+    const float bottom = std::ceil (0.1f * minLevel) * 10.0f;
+
+    if (top >= bottom && maxLevel != minLevel)
+    {
+        const int count = (int) ((top - bottom) / 10.0f);
+
+        for (int k = 0; k <= count; ++k)
+        {
+            const float v = top - 10.0f * (float) k;
+            const float y = H * (maxLevel - v) / (maxLevel - minLevel) - 1.0f;
+
+            if (y >= 0.0f && y <= H)
+                segments.push_back ({ 0.0f, y, W, y });
+        }
+    }
+
+    return segments;
+}
+
+std::vector<OpenGLPlot::Segment> MagnitudePlot::markerSegments (float minHz, float maxHz, float nyquistHz,
+                                                                int width, int height, float uiScale)
+{
+    std::vector<Segment> segments;
+    const auto B = (float) (height - (int) (130.5f * uiScale));
+
+    if (B <= 0.0f)
+        return segments;
+
+    const auto addDashes = [&] (float hz, float length, float spacing)
+    {
+        const auto x = frequencyToX (hz, minHz, maxHz, width);
+
+        if (! x.has_value() || spacing <= 0.0f)
+            return;
+
+        for (int k = 0;; ++k)
+        {
+            const float s = (float) k * spacing;
+
+            if (k > 0 && s >= B)
+                break;
+
+            segments.push_back ({ (float) *x, s, (float) *x, s + length });
+        }
+    };
+
+    addDashes (20000.0f, 2.0f * uiScale, 4.0f * uiScale);
+    addDashes (nyquistHz, 8.0f * uiScale, 10.0f * uiScale);
+    return segments;
+}
+
+std::array<float, 4> MagnitudePlot::linearLight (juce::Colour c) noexcept
+{
+    return { std::pow ((float) c.getRed() / 255.0f, 2.2f), std::pow ((float) c.getGreen() / 255.0f, 2.2f),
+             std::pow ((float) c.getBlue() / 255.0f, 2.2f), (float) c.getAlpha() / 255.0f };
+}
+
+juce::Colour MagnitudePlot::dividerColour()
+{
+    return ThemePalette::get (accentColourIndex).withRotatedHue (0.25f);
+}
+
+juce::Rectangle<int> MagnitudePlot::crosshairArea (int width, int height, float uiScale)
+{
+    return { 0, 0, width, juce::jmax (0, height - (int) (140.5f * uiScale)) };
+}
+
+//==============================================================================
+PlotLayer* MagnitudePlot::layerAt (int index) const noexcept
+{
+    return layers[index];
+}
+
+void MagnitudePlot::layerValuesChanged (PlotLayer* layer)
+{
+    const ScopedPlotLock lock (plotLock);
+
+    if (! dataImage.isValid())
+        dataImage = juce::Image (juce::Image::ARGB, textureWidth, textureHeight, true);
+
+    rowsInUse = 3;
+    const int i = layers.indexOf (layer);
+
+    if (i >= 0 && layer->valuesReady)
+    {
+        const std::vector<float> values (layer->pixelValues);
+        const int n = (int) values.size();
+        valuesPerRow = juce::jmin (n, textureWidth);
+
+        if (i < textureHeight && n > 0)
+        {
+            juce::Image::BitmapData pixels (dataImage, 0, i, valuesPerRow, 1, juce::Image::BitmapData::writeOnly);
+
+            for (int j = 0; j < valuesPerRow; ++j)
+            {
+                const auto e = encodeTexel (values[(size_t) j]);
+                auto* texel = reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (j, 0));
+                texel->setARGB (255, (juce::uint8) ((e >> 16) & 0xff), (juce::uint8) ((e >> 8) & 0xff), (juce::uint8) (e & 0xff));
+            }
+        }
+
+        const auto bounds = computeCurveBounds (values, plotWidth, plotHeight, scale);
+        std::copy (bounds.begin(), bounds.end(), layer->curveBounds);
+        imageDirty = true;
+    }
+
+    if (imageDirty)
+        openGLContext.triggerRepaint();
+}
+
+void MagnitudePlot::rebuildLayerBuffers()
+{
+    const ScopedPlotLock lock (plotLock);
+
+    if (gridBuffers.empty())
+        return;
+
+    setLineSegments (*gridBuffers[0], gridSegments (minFrequency, maxFrequency, minValue, maxValue,
+                                                    plotWidth, plotHeight, scale));
+
+    if (gridBuffers.size() >= 2)
+        setLineSegments (*gridBuffers[1], markerSegments (minFrequency, maxFrequency, nyquistFrequency,
+                                                          plotWidth, plotHeight, scale));
+}
+
+void MagnitudePlot::initialise()
+{
+    OpenGLPlot::initialise();
+    errorAfterInitialise = glGetError();
+}
+
+juce::Point<int> MagnitudePlot::getMouseInPlot() const
+{
+    // The frame holds the message manager lock (component painting is on), so the component
+    // hierarchy can be read here.
+    return getLocalPoint (nullptr, juce::Desktop::getMousePosition());
+}
+
+void MagnitudePlot::render()
+{
+    const ScopedPlotLock lock (plotLock);
+
+    const int W = plotWidth;
+    const int H = plotHeight;
+    const auto renderingScale = openGLContext.getRenderingScale();
+    const auto mouse = getMouseInPlot();
+
+    glViewport (0, 0, juce::roundToInt (W * renderingScale), juce::roundToInt (H * renderingScale));
+    glClearColor (backgroundColour.getFloatRed(), backgroundColour.getFloatGreen(),
+                  backgroundColour.getFloatBlue(), backgroundColour.getFloatAlpha());
+    glClear (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+
+    glEnable (GL_BLEND);
+    glBlendFunc (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable (GL_MULTISAMPLE);
+    glDisable (GL_LINE_SMOOTH);
+    glDisable (GL_DEPTH_TEST);
+
+    const auto alphaOf = [this] (int i) { auto* l = layerAt (i); return l != nullptr ? l->getDisplayAlpha() : 0.0f; };
+    const float a0 = alphaOf (0), a1 = alphaOf (1), a2 = alphaOf (2);
+    filterAlpha.target = a0;
+    inputAlpha.target = a1 * a2 == 1.0f ? a1 * 0.5f : a1;
+    outputAlpha.target = a2;
+    crosshairAlpha.target = plotPressed && crosshairArea (W, H, scale).contains (mouse) ? 1.0 : 0.0;
+
+    const auto now = frameClock != nullptr ? frameClock() : juce::Time::getMillisecondCounter();
+    const double dt = lastFrameTime != 0 ? (double) (now - lastFrameTime) / 1000.0 : nominalFrameSeconds;
+    lastFrameTime = now;
+
+    for (auto* value : { &filterAlpha, &inputAlpha, &outputAlpha, &crosshairAlpha })
+        value->step (dt);
+
+    if (imageDirty && dataImage.isValid() && dataTexture != nullptr)
+    {
+        dataTexture->loadImage (dataImage);
+        imageDirty = false;
+    }
+
+    if (rulerProgram != nullptr)
+        drawGrid (W, H, mouse);
+
+    if (lineProgram != nullptr)
+        drawCurves (W, H, mouse);
+
+    // JUCE draws the child components after this with the same context: they need fill mode
+    // whichever passes ran.
+    glPolygonMode (GL_FRONT_AND_BACK, GL_FILL);
+    glBindBuffer (GL_ARRAY_BUFFER, 0);
+    glBindBuffer (GL_ELEMENT_ARRAY_BUFFER, 0);
+    glUseProgram (0);
+
+    for (auto* value : { &filterAlpha, &inputAlpha, &outputAlpha, &crosshairAlpha })
+    {
+        if (! value->isSettled())
+        {
+            openGLContext.triggerRepaint();
+            break;
+        }
+    }
+
+    errorAfterFrame = glGetError();
+    ++framesDrawn;
+}
+
+void MagnitudePlot::drawGrid (int W, int H, juce::Point<int> mouse)
+{
+    rulerProgram->use();
+
+    for (size_t i = 0; i < gridBuffers.size(); ++i)
+    {
+        auto& buffer = *gridBuffers[i];
+
+        if (buffer.pending)
+            uploadGeometry (buffer);
+
+        if (! buffer.uploaded)
+            continue;
+
+        glPolygonMode (GL_FRONT_AND_BACK, GL_LINE);
+        glDisable (GL_LINE_SMOOTH);
+        glLineWidth (1.0f);
+
+        const auto& u = *rulerUniforms;
+        setUniform (u[RulerUniforms::resolution], (float) W, (float) H);
+        setUniform (u[RulerUniforms::position], (float) layerArea.getX(), (float) layerArea.getY());
+        setUniform (u[RulerUniforms::maskH], maskH (mask, W));
+        setUniform (u[RulerUniforms::maskV], maskV (mask, H));
+        setUniform (u[RulerUniforms::mousePosAndAlpha], (float) mouse.x, (float) mouse.y, (float) crosshairAlpha.current, 0.0f);
+        setUniform (u[RulerUniforms::lineColour], 240.0f / 255.0f, 240.0f / 255.0f, 240.0f / 255.0f,
+                    (i == 0 ? 32.0f : 59.0f) / 255.0f);
+
+        glBindBuffer (GL_ARRAY_BUFFER, buffer.vertexBuffer);
+        glBindBuffer (GL_ELEMENT_ARRAY_BUFFER, buffer.indexBuffer);
+        rulerAttributes->enable (openGLContext);
+        glDrawElements (GL_LINES, buffer.indexCount, GL_UNSIGNED_INT, nullptr);
+        rulerAttributes->disable (openGLContext);
+    }
+}
+
+void MagnitudePlot::drawCurves (int W, int H, juce::Point<int> mouse)
+{
+    auto& quad = quadBuffers[0];
+
+    if (quad == nullptr)
+        return;
+
+    if (quad->pending)
+        uploadGeometry (*quad);
+
+    if (! quad->uploaded)
+        return;
+
+    lineProgram->use();
+    const auto& u = *lineUniforms;
+
+    setUniform (u[LineUniforms::resolution], (float) W, (float) H);
+    setUniform (u[LineUniforms::dataTexResolution], (float) valuesPerRow, (float) rowsInUse,
+                (float) textureWidth, (float) textureHeight);
+    setUniform (u[LineUniforms::mousePosAndAlpha], (float) mouse.x, (float) mouse.y, (float) crosshairAlpha.current);
+    setUniform (u[LineUniforms::dividePos], dividerPositions[0], dividerPositions[1], dividerPositions[2]);
+
+    const auto divider = linearLight (dividerColour());
+    setUniform (u[LineUniforms::divideColBelow], divider);
+    setUniform (u[LineUniforms::divideColAbove], divider);
+
+    if (auto* sampler = u[LineUniforms::dataTexture])
+        sampler->set ((GLint) 0);
+
+    std::array<std::array<float, 3>, 4> bounds {};
+
+    for (int i = 0; i < 3; ++i)
+        if (auto* layer = layerAt (i))
+            for (int b = 0; b < 4; ++b)
+                bounds[(size_t) b][(size_t) i] = (float) layer->curveBounds[b];
+
+    setUniform (u[LineUniforms::plotMinY], bounds[0][0], bounds[0][1], bounds[0][2]);
+    setUniform (u[LineUniforms::plotMaxY], bounds[1][0], bounds[1][1], bounds[1][2]);
+    setUniform (u[LineUniforms::plotMinX], bounds[2][0], bounds[2][1], bounds[2][2]);
+    setUniform (u[LineUniforms::plotMaxX], bounds[3][0], bounds[3][1], bounds[3][2]);
+
+    if (auto* filter = layerAt (0))
+    {
+        setUniform (u[LineUniforms::mainLineColour], linearLight (filter->lineColour));
+        setUniform (u[LineUniforms::mainLineThickness], filter->lineThickness, 10.0f * filter->lineThickness);
+    }
+
+    if (auto* input = layerAt (1))
+    {
+        setUniform (u[LineUniforms::fftLineColour], linearLight (input->lineColour));
+        setUniform (u[LineUniforms::fftLineThickness], input->lineThickness, 3.0f * input->lineThickness);
+    }
+
+    setUniform (u[LineUniforms::lineAlpha], (float) filterAlpha.current, (float) inputAlpha.current,
+                (float) outputAlpha.current);
+
+    if (auto* input = layerAt (1))
+    {
+        setUniform (u[LineUniforms::maskH], maskH (input->getMask(), W));
+        setUniform (u[LineUniforms::maskV], maskV (input->getMask(), H));
+    }
+
+    const auto referenceY = [this] (int i)
+    {
+        auto* layer = layerAt (i);
+        return layer != nullptr ? layer->valueToPixel (layer->referenceLevel, (float) layer->getHeight()) : 0.0f;
+    };
+
+    // A far-away reference level must stay a finite number for the shader.
+    setUniform (u[LineUniforms::dcLevel], juce::jlimit (-1.0e6f, 1.0e6f, referenceY (1)),
+                juce::jlimit (-1.0e6f, 1.0e6f, referenceY (2)));
+
+    auto background = linearLight (backgroundColour);
+    background[3] = 0.0f;
+    setUniform (u[LineUniforms::backgroundColour], background);
+
+    glActiveTexture (GL_TEXTURE0);
+    glBindTexture (GL_TEXTURE_2D, dataTexture != nullptr ? dataTexture->getTextureID() : 0);
+    glDisable (GL_CULL_FACE);
+    glPolygonMode (GL_FRONT_AND_BACK, GL_FILL);
+
+    glBindBuffer (GL_ARRAY_BUFFER, quad->vertexBuffer);
+    glBindBuffer (GL_ELEMENT_ARRAY_BUFFER, quad->indexBuffer);
+    lineAttributes->enable (openGLContext);
+    glDrawElements (GL_TRIANGLES, quad->indexCount, GL_UNSIGNED_INT, nullptr);
+    lineAttributes->disable (openGLContext);
+
+    glBindTexture (GL_TEXTURE_2D, 0);
+    glDisable (GL_CULL_FACE);
+}
