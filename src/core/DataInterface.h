@@ -87,6 +87,13 @@ public:
 
     int getNumDataIds() const noexcept                   { return numIds; }
     bool hasRemoteChannel() const noexcept               { return replyChannel != nullptr; }
+    RemoteDataChannel* getReplyChannel() const noexcept  { return replyChannel; }
+
+    /** Whether a request for the id waits to be served. */
+    bool isRequestPending (int id) const noexcept
+    {
+        return isValidId (id) && pendingRequests[(size_t) id].load (std::memory_order_acquire) != 0;
+    }
     const juce::CriticalSection* getLockPointer() const noexcept { return lockPointer; }
 
     //==============================================================================

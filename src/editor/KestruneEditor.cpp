@@ -628,10 +628,24 @@ void KestruneEditor::timerTick()
 
     for (int id = 0; id < kestruneProcessor.getNumDataIds(); ++id)
         kestruneProcessor.clearChanged (id);
+
+    // A processor served elsewhere gets this frame's requests in one message.
+    if (auto* remote = kestruneProcessor.getReplyChannel())
+    {
+        Array<var> ids;
+        for (int id = 0; id < kestruneProcessor.getNumDataIds(); ++id)
+            if (kestruneProcessor.isRequestPending (id))
+                ids.add (id);
+
+        if (! ids.isEmpty())
+            remote->send (DataInterface::requestTag, var (ids));
+    }
 }
 
 void KestruneEditor::updateToolbarState()
 {
+    // Hosts switch programs from their own threads: read the state as one.
+    const ScopedLock sl (stateController->stateMutex);
     auto& manager = stateController->getParamManager();
     auto& history = stateController->undoHistory;
 

@@ -735,3 +735,30 @@ TEST_F (KestruneEditorOnScreen, AKnobDraggedThroughTheWindowIsOneHostGestureAndO
     editor.removeChildComponent (&knob);
     editor.registeredSliders.clear();
 }
+
+TEST_F (KestruneEditorOnScreen, TickSendsThePendingRequestsToARemotePeerInOneMessage)
+{
+    struct Peer : public RemoteDataChannel
+    {
+        bool send (int tag, const juce::var& payload) override   { sent.push_back ({ tag, payload }); return true; }
+        bool receive (int&, juce::var&) override                 { return false; }
+        std::vector<std::pair<int, juce::var>> sent;
+    } peer;
+
+    auto& processor = addProcessor();
+    auto& editor = open (processor);
+    processor.setReplyChannel (&peer);
+
+    editor.timerTick();
+    EXPECT_TRUE (peer.sent.empty());
+
+    processor.requestData (4);
+    processor.requestData (1);
+    processor.requestData (99);
+    editor.timerTick();
+    processor.setReplyChannel (nullptr);
+
+    ASSERT_EQ (peer.sent.size(), 1u);
+    EXPECT_EQ (peer.sent[0].first, 0x72657130);   // 'req0'
+    EXPECT_EQ (juce::JSON::toString (peer.sent[0].second, true), "[1, 4]");
+}
