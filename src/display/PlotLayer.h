@@ -110,6 +110,12 @@ public:
         along the layer's bottom edge in its parent. */
     void buildSegmentPath (juce::Path& path, int start, int end, bool stroke) const;
 
+    /** The area last repainted for one part of the width (empty before its first repaint). */
+    juce::Rectangle<int> getRepaintArea (int part) const noexcept
+    {
+        return juce::isPositiveAndBelow (part, maxRepaintSegments) ? repaintAreas[part] : juce::Rectangle<int>();
+    }
+
     const Mask& getMask() const noexcept { return mask; }
     const HighlightedArea& getHighlightedArea() const noexcept { return highlight; }
 

@@ -497,3 +497,52 @@ TEST (PlotLayerSoftwareTest, LineFadesAtTheMaskEdges)
     layer.refresh (false);
     EXPECT_EQ (alphaAt (50, 24), 0);
 }
+
+TEST (PlotLayerSoftwareTest, OnlyChangedPartsRepaint)
+{
+    // 84 columns in 8 parts of 10 (the last one 14); one curve point at each column's frequency, nearest-point sampling,
+    // so each column shows its own point.
+    PlotLayer layer;
+    useProductMapping (layer, 84, 100.0f, 10000.0f);
+    layer.interpolate = false;
+
+    std::vector<double> f, v;
+    for (int i = 0; i <= 84; ++i)
+    {
+        f.push_back (100.0 * std::pow (100.0, i / 84.0));
+        v.push_back (-50.0);
+    }
+    layer.setData (f.data(), v.data(), (int) f.size());
+
+    std::vector<juce::Rectangle<int>> before;
+    for (int part = 0; part < 8; ++part)
+    {
+        before.push_back (layer.getRepaintArea (part));
+        EXPECT_FALSE (before.back().isEmpty()) << part; // the first generation paints everything
+    }
+
+    v[3] = -40.0; // 50 pixels higher, in part 0 only
+    layer.setData (f.data(), v.data(), (int) f.size());
+
+    const auto moved = layer.getRepaintArea (0);
+    EXPECT_EQ (moved.getX(), -1);
+    EXPECT_EQ (moved.getRight(), 12);
+    EXPECT_EQ (moved.getY(), (int) std::floor (productPixel (-40.0) - 2.0f - 3.0f) - 1);
+    EXPECT_EQ (moved.getBottom(), (int) std::ceil (productPixel (-50.0) + 2.0f + 3.0f) + 1);
+    for (int part = 1; part < 8; ++part)
+        EXPECT_EQ (layer.getRepaintArea (part), before[(size_t) part]) << part;
+
+    // A change of 0.025 pixel repaints nothing.
+    const auto settled = layer.getRepaintArea (0);
+    v[3] = -40.005;
+    v[75] = -50.005;
+    layer.setData (f.data(), v.data(), (int) f.size());
+    EXPECT_EQ (layer.getRepaintArea (0), settled);
+    EXPECT_EQ (layer.getRepaintArea (7), before[7]);
+
+    // The last part reaches the last column although 84 / 8 leaves a remainder.
+    v[83] = -20.0;
+    layer.setData (f.data(), v.data(), (int) f.size());
+    EXPECT_EQ (layer.getRepaintArea (7).getRight(), 85);
+    EXPECT_EQ (layer.getRepaintArea (7).getY(), (int) std::floor (productPixel (-20.0) - 2.0f - 3.0f) - 1);
+}
