@@ -20,7 +20,7 @@ namespace
         return String::charToString (codePoint);
     }
 
-    int destructorWaitLimitMs = 5000;
+    constexpr int destructorWaitLimitMs = 5000;
 }
 
 std::atomic<uint32_t> KestruneEditor::lastTickDeliveryMs { 0 };
@@ -445,7 +445,6 @@ void KestruneEditor::setScale (float newScale)
     setSize (scaledSize ((float) baseWidth, scale), scaledSize ((float) baseHeight, scale) + toolbarHeight);
     stateController->setConfigValue ("ui_scale", "scale", String::formatted ("%.*f", 2, (double) scale));
 
-    // Open overlays and the dialog window follow the scale once their classes are in.
     repaint();
 }
 

@@ -474,13 +474,24 @@ void EditorHost::scroll (int x, int y, int clicks)
 
 bool EditorHost::pressKey (const std::string& keyName, const std::vector<std::string>& modifiers)
 {
+    std::vector<std::string> held;
+    bool known = true;
+
     for (const auto& modifier : modifiers)
+    {
         if (! x11.key (modifier, true))
-            return false;
+        {
+            known = false;
+            break;
+        }
+        held.push_back (modifier);
+    }
 
-    const bool known = x11.key (keyName, true) && x11.key (keyName, false);
+    if (known)
+        known = x11.key (keyName, true) && x11.key (keyName, false);
 
-    for (auto modifier = modifiers.rbegin(); modifier != modifiers.rend(); ++modifier)
+    // Never leave a modifier down for the next test.
+    for (auto modifier = held.rbegin(); modifier != held.rend(); ++modifier)
         x11.key (*modifier, false);
 
     pumpOnce();

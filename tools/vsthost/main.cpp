@@ -1,4 +1,5 @@
-// kestrune-vsthost: renders a WAV file through a VST 2 plug-in, or prints what it reports.
+// kestrune-vsthost: renders a WAV file through a VST 2 plug-in, prints what it reports, or
+// takes a picture of its editor.
 //
 //   kestrune-vsthost PLUGIN.so --in in.wav --out out.wav [--set id=value ...]
 //                    [--rate HZ] [--block N] [--double]
