@@ -176,8 +176,8 @@ OpenGLPlot::OpenGLPlot()
 
 OpenGLPlot::~OpenGLPlot()
 {
-    cancelPendingUpdate();
     shutdownOpenGL();
+    cancelPendingUpdate();
 }
 
 void OpenGLPlot::paint (juce::Graphics&) {}

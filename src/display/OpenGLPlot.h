@@ -37,8 +37,10 @@ private:
     the render thread reads is written under that lock or is atomic. Subclasses draw (render) and
     build the grid (rebuildLayerBuffers).
 
-    The GL context asks for a 3.2 core profile; where only an older one is available the programs
-    fail to compile, their passes are skipped and JUCE still draws the child components. */
+    The GL context asks for a 3.2 core profile. A driver without GLSL 3.30 fails to compile the
+    programs: their passes are skipped, the frame shows the background and JUCE still draws the
+    child components. A new context (the window moved or was re-created) rebuilds every GL object;
+    the layers' rows are packed again on the message thread, which owns the layers. */
 class OpenGLPlot  : public juce::OpenGLAppComponent,
                     public PlotLayer::Listener,
                     private juce::AsyncUpdater
@@ -196,7 +198,8 @@ public:
     const juce::Array<PlotLayer*>& getLayers() const noexcept { return layers; }
 
     /** The grid's fade mask, in the order of PlotLayer::setMask; insets that together exceed the
-        width are shrunk, fade widths are at least 0. Nothing else is notified or rebuilt. */
+        width are shrunk, fade widths are at least 0. Nothing else is notified or rebuilt.
+        Message thread (it reads the component's width). */
     void setMask (int leftFade, int rightFade, int topFade, int bottomFade,
                   int left, int right, int top, int bottom);
     PlotLayer::Mask getMask() const;

@@ -3,6 +3,8 @@
 #include "gl/WindowPixels.h"
 #include "support/OnScreen.h"
 
+#include <cmath>
+
 namespace gltest
 {
 
@@ -40,6 +42,10 @@ void PlotOnScreenTest::SetUp()
     plot.setValueRange (minDb, maxDb);
     plot.setBackgroundColour (juce::Colour (0xff000000 | background));
     plot.setNyquistFrequency (22050.0f);
+
+    // As the display places them: 20 Hz lies left of the plot, 20 kHz at x 194, -60 dB at y 210.
+    const auto logX = [] (float hz) { return (float) width * std::log (hz / minHz) / std::log (maxHz / minHz); };
+    plot.setDividerPositions (logX (20.0f), logX (20000.0f), rowOfLevel (-60.0));
 
     window.setOpaque (true);
     window.addAndMakeVisible (plot);
@@ -89,7 +95,7 @@ void PlotOnScreenTest::setFlatCurve (int layer, double level, bool shown)
     l.setData (frequencies, values, 3);
 }
 
-Picture PlotOnScreenTest::drawAndRead()
+Picture PlotOnScreenTest::readOnce()
 {
     const int before = plot.getFramesDrawn();
     plot.openGLContext.triggerRepaint();
@@ -114,6 +120,25 @@ Picture PlotOnScreenTest::drawAndRead()
     }, false);
 
     EXPECT_TRUE (testsupport::dispatchMessagesUntil ([&] { return done.load(); })) << "picture not read";
+    return picture;
+}
+
+Picture PlotOnScreenTest::drawAndRead()
+{
+    // The first frames of a new context can come before JUCE knows the component area it
+    // paints the children into; a frame with the marker drawn is a complete one.
+    const auto end = juce::Time::getMillisecondCounter() + 5000;
+    Picture picture;
+
+    do
+    {
+        picture = readOnce();
+
+        if (picture.isValid() && picture.at (markerX + 1, markerY + 1) == (Marker::colour & 0xffffff))
+            break;
+    }
+    while (juce::Time::getMillisecondCounter() < end);
+
     EXPECT_TRUE (picture.isValid());
     return picture;
 }

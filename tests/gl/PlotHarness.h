@@ -71,9 +71,11 @@ namespace gltest
         /** Pixel row of a level. */
         static float rowOfLevel (double level) { return (float) ((maxDb - level) * height / (maxDb - minDb)); }
 
-        /** Asks for a frame, waits until it is drawn and every fade has finished, then reads the
-            picture from the screen. */
+        /** Asks for frames until one is drawn with every fade finished and the child components
+            painted, then returns the picture on screen (the last one read after 5 s). */
         Picture drawAndRead();
+        /** One frame, read back. */
+        Picture readOnce();
 
         // The window outlives the plot: a context must be detached before its parent goes.
         std::array<PlotLayer, 3> layers;

@@ -46,6 +46,52 @@ TEST_F (PlotPictureOnScreen, EmptyRegionShowsTheBackgroundColour)
     for (int y = 10; y < 120; y += 7)
         for (int x = 40; x < 640; x += 13)
             ASSERT_EQ (picture.at (x, y), background) << "at " << x << ", " << y;
+
+    // The reference-level markers at the left edge stay away: the level lies far below.
+    for (int y = 30; y < height; y += 5)
+        if (std::abs (y - (int) rowOfLevel (-40.0)) > 20)
+            ASSERT_EQ (picture.at (2, y), background) << "row " << y;
+}
+
+TEST_F (PlotPictureOnScreen, ReferenceLevelIsMarkedAtTheLeftEdge)
+{
+    layers[1].referenceLevel = -60.0f;
+    setFlatCurve (1, -150.0, true);
+    const auto picture = drawAndRead();
+    const int row = (int) rowOfLevel (-60.0);
+
+    EXPECT_GT (picture.brightness (2, row), picture.brightness (2, 0) + 60);
+    EXPECT_EQ (picture.at (2, row - 10), background);
+    EXPECT_EQ (picture.at (40, row), background);
+}
+
+TEST_F (PlotPictureOnScreen, FadesFollowTheShownAndDimmedLayers)
+{
+    const struct { bool inputShown, outputShown, dimmed; std::array<double, 3> expected; } cases[] =
+    {
+        { true,  true,  false, { 1.0, 0.5, 1.0 } },   // both spectra: the input at half
+        { true,  false, false, { 1.0, 1.0, 0.0 } },
+        { false, true,  false, { 1.0, 0.0, 1.0 } },
+        { true,  true,  true,  { 0.4, 0.4, 0.4 } },   // bypassed
+    };
+
+    for (const auto& c : cases)
+    {
+        setFlatCurve (0, -30.0, true);
+        MagnitudeLayerStyles::State styles;
+        styles.dimmed = c.dimmed;
+        styles.analyserInShown = c.inputShown;
+        styles.analyserOutShown = c.outputShown;
+        MagnitudeLayerStyles::updateLayerStyles (layers[0], layers[1], layers[2], styles);
+        drawAndRead();
+
+        const auto alphas = plot.getCurrentAlphas();
+
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_NEAR (alphas[i], c.expected[i], 1.0e-6) << "layer " << i << (c.dimmed ? ", dimmed" : "");
+
+        EXPECT_EQ (alphas[3], 0.0);
+    }
 }
 
 TEST_F (PlotPictureOnScreen, FlatFilterCurveHasItsBrightestRowAtItsLevel)
@@ -59,6 +105,21 @@ TEST_F (PlotPictureOnScreen, FlatFilterCurveHasItsBrightestRowAtItsLevel)
         for (const int x : { probeColumn, 400, 600 })
             EXPECT_NEAR (brightestRow (picture, x, 0, height - 1), expected, 1.0) << "level " << level << ", column " << x;
     }
+}
+
+TEST_F (PlotPictureOnScreen, CurveBeyondTwentyKilohertzTakesTheDividerColour)
+{
+    setFlatCurve (0, -40.0, true);
+    const auto picture = drawAndRead();
+    const int row = (int) rowOfLevel (-40.0);
+    const auto red = [&] (int x) { return (int) (picture.at (x, row) >> 16) & 0xff; };
+    const auto green = [&] (int x) { return (int) (picture.at (x, row) >> 8) & 0xff; };
+
+    // The light blue accent up to 0.9 of the 20 kHz position (x 194), the accent turned a
+    // quarter round the colour circle (towards magenta) from 1.2 of it on.
+    EXPECT_LT (red (probeColumn), green (probeColumn));
+    EXPECT_GT (red (400), green (400));
+    EXPECT_GT (red (600), green (600));
 }
 
 TEST_F (PlotPictureOnScreen, ThreeLayersShowEachAtItsOwnRow)
