@@ -254,7 +254,8 @@ TEST_F (XovCalderwispEditorOnScreen, TickSetsTheDisplayRangeFromTheSampleRate)
     struct Case { double rate; float upper; float nyquist; };
     const Case cases[] = { { 44100.0, 31972.501953125f, 22050.0f }, { 48000.0, 32400.0f, 24000.0f },
                            { 88200.0, 50715.0f, 44100.0f }, { 96000.0, 55200.0f, 48000.0f },
-                           { 8000.0, 10000.0f, 4000.0f } };
+                           { 8000.0, 10000.0f, 4000.0f },
+                           { 0.0, 31972.501953125f, 0.0f } };   // a host that never gave a rate
 
     auto& processor = addProcessor();
     auto& editor = open (processor);
