@@ -209,6 +209,29 @@ TEST_F (XovCalderwispEditorOnScreen, DraggingAZoneResizesItsDimensionsWithinTheL
     juce::PopupMenu::dismissAllActiveMenus();
 }
 
+// The resize zones show their cursors while windowed; full screen shows none.
+TEST_F (XovCalderwispEditorOnScreen, ResizeZonesShowTheirCursors)
+{
+    auto& editor = open (addProcessor());
+    using C = juce::MouseCursor;
+    struct Case { int x, y; C::StandardCursorType cursor; };
+    const Case cases[] = { { 660, 520, C::BottomRightCornerResizeCursor }, { 675, 100, C::RightEdgeResizeCursor },
+                           { 100, 535, C::BottomEdgeResizeCursor }, { 300, 200, C::NormalCursor },
+                           { 649, 508, C::NormalCursor } };
+    ASSERT_FALSE (C (C::NormalCursor) == C (C::BottomEdgeResizeCursor)) << "cursors compare by kind";
+
+    for (const auto& c : cases)
+    {
+        editor.mouseMove (mouse (editor, c.x, c.y, {}));
+        EXPECT_TRUE (editor.getMouseCursor() == C (c.cursor)) << c.x << "," << c.y;
+    }
+
+    editor.fullscreen = true;   // only the flag: the zones are what is looked at
+    editor.mouseMove (mouse (editor, 660, 520, {}));
+    EXPECT_TRUE (editor.getMouseCursor() == C (C::NormalCursor));
+    editor.fullscreen = false;
+}
+
 // A press on the spectrum freezes the display unless [plot] freeze says otherwise.
 TEST_F (XovCalderwispEditorOnScreen, APressOnTheSpectrumFreezesTheLayersUntilRelease)
 {
