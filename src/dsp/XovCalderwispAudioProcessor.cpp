@@ -3,7 +3,7 @@
 #include "core/ParameterKinds.h"
 #include "core/SettingsFile.h"
 #include "dsp/SlopeParameter.h"
-#include "editor/KestruneEditor.h"
+#include "display/XovCalderwispAudioProcessorEditor.h"
 
 #include "BinaryData.h"
 
@@ -446,8 +446,7 @@ void XovCalderwispAudioProcessor::processChunks (FilterPath<T>& path, juce::Audi
 //==============================================================================
 juce::AudioProcessorEditor* XovCalderwispAudioProcessor::createEditor()
 {
-    // The family editor: toolbar and preset box.
-    return new KestruneEditor (*this);
+    return new XovCalderwispAudioProcessorEditor (*this);
 }
 
 void XovCalderwispAudioProcessor::parameterChanged (int index)

@@ -1,0 +1,172 @@
+#pragma once
+
+#include "display/AnalyserCurve.h"
+#include "display/FrequencyMagnitudeDisplay.h"
+#include "display/ResizeHandle.h"
+#include "editor/KestruneEditor.h"
+#include "lookandfeel/LookAndFeelCustom.h"
+#include "lookandfeel/LookAndFeelCustomSymbol.h"
+#include "lookandfeel/LookAndFeelGRSlider.h"
+#include "lookandfeel/RotaryVUSlider.h"
+
+#include <vector>
+
+class XovCalderwispAudioProcessor;
+
+/** A combo button whose choice opens a sub-menu; only its listener interface is used here. */
+class SubMenuComboButton
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void subMenuChoiceMade (SubMenuComboButton*, int choice) = 0;
+    };
+};
+
+/** The editor of XOV Calderwisp: the family toolbar, then the frequency display with the filter
+    curve over the live input and output spectra, three knobs (frequency, slope, mix), six toggle
+    buttons, a full-screen button and a resize grip. It runs its frame tick 100 times a second,
+    exchanging data with the processor only through its data interface.
+
+    Full screen takes the editor out of the host's window onto the desktop; a stand-in stays in
+    the host's window so that a host closing the editor then still ends it cleanly. */
+class XovCalderwispAudioProcessorEditor  : public KestruneEditor,
+                                           public SubMenuComboButton::Listener
+{
+public:
+    explicit XovCalderwispAudioProcessorEditor (XovCalderwispAudioProcessor&);
+    ~XovCalderwispAudioProcessorEditor() override;
+
+    //==============================================================================
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override {}
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    void timerTick() override;
+    void buttonClicked (juce::Button*) override;
+    using KestruneEditor::keyPressed;
+    bool keyPressed (const juce::KeyPress&, juce::Component* originatingComponent) override;
+    void setScale (float newScale) override;
+    void applyScaleToLookAndFeels() override;
+    void updatePluginControls() override;
+    /** The product always ticks at 100 frames per second, whatever is asked. */
+    void setFrameRate (int fps) override;
+
+    void subMenuChoiceMade (SubMenuComboButton*, int) override {}
+
+    //==============================================================================
+    void enterFullscreen();
+    void exitFullscreen();
+    bool isFullscreen() const noexcept                  { return fullscreen; }
+
+    /** The user's default size at the current scale, in pixels (680 x 510 design units plus the
+        toolbar unless [custom_default_editor_size] w and h say otherwise). */
+    juce::Point<int> readDefaultEditorSize() const;
+    void writeCustomDefaultEditorSize (int w, int h);
+
+    /** The only way the product changes its own size while windowed: clamped to the minimum and
+        to 8192, and remembered by the instance. */
+    void setEditorSizeClamped (int width, int height);
+
+    //==============================================================================
+    /** Every rectangle resized sets, for an editor of W x H. Knobs and the buttons beside them
+        are in the plot's coordinates, the rest in the editor's. */
+    struct Layout
+    {
+        juce::Rectangle<int> display, fullscreenButton, freqSlider, slopeSlider, nyquistZeroButton,
+                             mixSlider, dynamicButton, bypassButton, bypassAllButton,
+                             analyserInButton, analyserOutButton, cornerResizeZone, rightResizeZone,
+                             bottomResizeZone, resizeHandle;
+        int textBoxWidth = 0, textBoxHeight = 0;
+    };
+
+    static Layout computeLayout (int width, int height, float scale, int toolbarHeight, int helpButtonX);
+
+    /** floor (v * scale + 0.5) in single precision. */
+    static int R (float v, float scale) noexcept        { return scaledSize (v, scale); }
+
+    /** The smallest editor at a scale and toolbar height. */
+    static juce::Point<int> minimumSize (float scale, int toolbarHeight) noexcept;
+
+    /** The product's toolbar height at a scale (one pixel more than the family's). */
+    static int toolbarHeightFor (float scale) noexcept;
+
+    /** The data ids a tick asks for next, in the order asked. */
+    static std::vector<int> requestedDataIds (bool analyserOn, bool dynamicOn);
+
+    /** Which controls the bypass sources dim (each control is also dimmed while disabled). */
+    struct Dimming
+    {
+        bool knobs = false, dynamicButton = false, analyserButtons = false, bypassButton = false,
+             nyquistZeroButton = false, display = false;
+    };
+
+    static Dimming computeDimming (bool bypassParameterOn, bool hostBypassed, bool bypassAllActive) noexcept;
+
+    /** The frequency and level under the mouse for the rulers' read-outs: t is the position's
+        share of the width (or, for levels, of the height from the bottom). */
+    static float readoutFrequency (float t, float lowest, float highest) noexcept;
+    static float readoutLevel (float t, float lowest, float highest) noexcept;
+
+    /** The mix knob's ring: the gate's gain times the mix share, limited to 0..1. */
+    static float gateRingLevel (double gain, double mixPercent) noexcept;
+
+    static constexpr int frameRateFixed = 100;
+    static constexpr float dimmedAlpha = 0.3f;
+
+    //==============================================================================
+    XovCalderwispAudioProcessor& processor;
+
+    LookAndFeelCustom customLook;
+    LookAndFeelGRSlider grSliderLook;
+    LookAndFeelCustomSymbol customSymbolLook;
+
+    juce::TextButton fullscreenButton;
+    RotaryVUSlider2 freqSlider, mixSlider, slopeSlider;
+    juce::TextButton dynamicButton, bypassButton, bypassAllButton, analyserInButton, analyserOutButton, nyquistZeroButton;
+    juce::Rectangle<int> cornerResizeZone, rightResizeZone, bottomResizeZone;
+    ResizeHandle resizeHandle;
+    FrequencyMagnitudeDisplay display;
+
+    bool hostBypassed = false, bypassAllActive = false, monoPathActive = false;
+    double lastSampleRate = 0.0;
+    bool displayFrozen = false;
+    std::vector<double> filterCurveDb;
+    AnalyserCurve analyserCurve;
+    std::vector<double> analyserDb;
+
+    juce::Point<int> lastMousePosition;
+    bool resizeDragActive = false;
+    int resizeDragMode = 0;
+
+    bool fullscreen = false, fullscreenReentryPending = false;
+    juce::Component::SafePointer<juce::Component> savedParent;
+    juce::Rectangle<int> savedBounds;
+
+    /** The steps of one tick that need no window: replies, flags, range, mirroring, read-outs,
+        the gate ring, the analyser and filter curves, the layers and the next requests. The
+        tick runs them between its full-screen upkeep and the base tick. */
+    void runFrameSteps();
+
+private:
+    class FullscreenStandIn;
+
+    void sendFilterCurveRequest();
+    void mirrorParameters();
+    void updateReadouts (bool mouseOverDisplay);
+    void applyDisplaySettings();
+    bool readFlagSetting (const juce::String& section, const juce::String& key) const;
+
+    FullscreenStandIn* standIn = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (XovCalderwispAudioProcessorEditor)
+};
