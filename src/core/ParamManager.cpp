@@ -177,7 +177,10 @@ void ParamManager::finishBuiltPresets()
 {
     for (auto& slot : presets)
     {
+        // Built slots are not in the settings file, even when a preset document filled them:
+        // only the file makes a user slot used or the default overwritten.
         slot.changed = false;
+        slot.stored = false;
         for (int i = 0; i < slot.getCount(); ++i)
             slot.setDefault (i, slot.getValue (i));
     }

@@ -82,7 +82,7 @@ public:
     void fillPresetSlotsFromParameters();
 
     /** For the product's factory, after the slots are named and filled: clears their changed
-        flags, makes each slot's defaults its own values, keeps this as the built copy, applies
+        and stored flags, makes each slot's defaults its own values, keeps this as the built copy, applies
         the current slot and sets A and B to it. */
     void finishBuiltPresets();
 

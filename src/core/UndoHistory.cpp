@@ -162,3 +162,77 @@ void UndoHistory::stepForward (const UndoRecord& inverse)
     records[(size_t) cursor] = inverse;
     cursor = wrap (cursor + 1);
 }
+
+int UndoHistory::purgePresetSlot (int deletedSlot)
+{
+    discardRedoRecords();
+
+    std::vector<UndoRecord> kept;
+    for (int position = oldest; position != cursor; position = wrap (position + 1))
+        kept.push_back (records[(size_t) position]);
+
+    const auto belongsToPreset = [] (int type)
+    {
+        return type == UndoRecord::oneParameter || type == UndoRecord::presetValues
+            || type == UndoRecord::presetRename || type == UndoRecord::severalParameters
+            || type == UndoRecord::extraKeyValues;
+    };
+
+    // Newest first: the slot that was current when each record was made is known only from the
+    // switches after it.
+    std::vector<bool> removed (kept.size(), false);
+    int tracked = deletedSlot;
+    int fallback = -1;
+
+    for (size_t i = kept.size(); i-- > 0;)
+    {
+        const auto& r = kept[i];
+
+        if (r.type == UndoRecord::presetSelection)
+        {
+            tracked = r.presetIndex;
+            if (fallback < 0 && tracked != deletedSlot)
+                fallback = tracked;
+            if (tracked == deletedSlot)
+                removed[i] = true;
+        }
+        else if (belongsToPreset (r.type) && tracked == deletedSlot)
+        {
+            removed[i] = true;
+        }
+    }
+
+    // With the deleted slot's stretches gone, a switch can lead from a slot to itself.
+    tracked = deletedSlot;
+    for (size_t i = kept.size(); i-- > 0;)
+    {
+        const auto& r = kept[i];
+        if (removed[i] || r.type != UndoRecord::presetSelection)
+            continue;
+
+        if (r.presetIndex == tracked)
+            removed[i] = true;
+        else
+            tracked = r.presetIndex;
+    }
+
+    std::vector<UndoRecord> survivors;
+    for (size_t i = 0; i < kept.size(); ++i)
+        if (! removed[i])
+            survivors.push_back (std::move (kept[i]));
+
+    if (! survivors.empty() && survivors.back().type == UndoRecord::presetSelection
+        && survivors.back().presetIndex == fallback)
+        survivors.pop_back();
+
+    records.assign ((size_t) capacity, UndoRecord());
+    for (auto& r : records)
+        r.time = now();
+
+    for (size_t i = 0; i < survivors.size(); ++i)
+        records[i] = std::move (survivors[i]);
+
+    oldest = 0;
+    cursor = end = (int) survivors.size();
+    return fallback;
+}

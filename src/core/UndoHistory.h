@@ -98,6 +98,15 @@ public:
     bool pushPresetValues (const juce::String& name, const std::vector<double>& values, const ExtraKeys& extraKeys);
     bool pushABSwitch (bool bActiveBefore);
 
+    /** Rebuilds the history without a deleted preset slot: drops the redo records and every
+        record that belongs to the slot (changes made while it was current, switches back to it,
+        switches that became a switch from a slot to itself), keeping A/B records, and returns
+        the slot the owner moves to: the one that was current before the latest switch to the
+        deleted slot, or -1 when the history holds none (the owner takes slot 0). A trailing
+        switch record that would lead back to that slot goes too. The survivors are renumbered
+        from position 0. */
+    int purgePresetSlot (int deletedSlot);
+
     /** Forgets everything that could be redone. */
     void discardRedoRecords() noexcept                   { end = cursor; }
 

@@ -352,12 +352,10 @@ void KestruneEditor::closeHelpOverlay()
     tooltipWindow.setEnabled (true);
 }
 
-void KestruneEditor::actionListenerCallback (const String&) {}
 void KestruneEditor::showContextMenu (const MouseEvent&, PopupMenu&) {}
 void KestruneEditor::handleMenuResult (int) {}
 void KestruneEditor::buttonClicked (Button*) {}
 void KestruneEditor::registerHelpItems() {}
-void KestruneEditor::showInfoBanner (const String&, Colour, const String&, int) {}
 void KestruneEditor::startUpdateCheck() {}
 
 bool KestruneEditor::keyPressed (const KeyPress&, Component*)
@@ -445,6 +443,7 @@ void KestruneEditor::setScale (float newScale)
     setSize (scaledSize ((float) baseWidth, scale), scaledSize ((float) baseHeight, scale) + toolbarHeight);
     stateController->setConfigValue ("ui_scale", "scale", String::formatted ("%.*f", 2, (double) scale));
 
+    applyScaleToOverlays();
     repaint();
 }
 

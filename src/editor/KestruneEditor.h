@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/XOVDialog.h"
 #include "lookandfeel/BetterSlider.h"
 #include "lookandfeel/LookAndFeelContextMenu.h"
 #include "lookandfeel/LookAndFeelOverlay.h"
@@ -18,6 +19,7 @@
 
 class KestruneAudioProcessor;
 class StateController;
+class WindowOverlay;
 
 /** The family's base editor: the toolbar at the top of the plug-in window (undo and redo, the
     preset box with previous and next, A/B states and copies, help, settings, product page), its
@@ -35,7 +37,8 @@ class KestruneEditor  : public juce::AudioProcessorEditor,
                         public juce::ChangeListener,
                         public juce::KeyListener,
                         public juce::ActionListener,
-                        public PresetMenuHandler
+                        public PresetMenuHandler,
+                        public XOVDialog::Listener
 {
 public:
     class TimerThread;
@@ -72,8 +75,23 @@ public:
         closes the open dialog window. */
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
-    /** An overlay's confirmed decision ("<identifier>_<action>"). */
+    /** An overlay's confirmed decision ("<identifier>_<action>"), matched as a whole against the
+        editor's fixed table; anything else is ignored. The sending overlay is still open. */
     void actionListenerCallback (const juce::String& message) override;
+
+    /** Shows an overlay in a new modal dialog window titled with the overlay's title, at the
+        editor's scale; an open dialog is deleted first (its overlay goes without an action).
+        The window owns the overlay; the editor receives the overlay's messages and the close
+        button. */
+    void showOverlayInDialog (WindowOverlay* overlay);
+
+    /** The dialog's close button: the window goes, its overlay without an action. */
+    void dialogClosed (XOVDialog* dialog) override;
+
+    /** Creates a user preset of that name from the current state in the first free user slot
+        and tells the host; -1 when every user slot is in use or the name is empty. What the
+        "create preset" dialog confirms, and what a pasted state with a preset name does. */
+    int createUserPreset (const juce::String& name);
 
     /** Appends the editor's own entries to the menu and shows it. */
     virtual void showContextMenu (const juce::MouseEvent& event, juce::PopupMenu& menu);
@@ -211,6 +229,9 @@ public:
 
 private:
     void buildPresetBoxItems();
+    void applyScaleToOverlays();
+    WindowOverlay* getOpenDialogOverlay() const noexcept;
+    void runHostCalls (bool syncParameters, bool flushChanges);
     void updateToolbarState();
     void closeInfoBanner();
     void closeHelpOverlay();

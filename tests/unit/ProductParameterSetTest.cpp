@@ -123,8 +123,8 @@ TEST_F (ProductParameterSetTest, ThirtySixSlotsWithTheirNames)
         EXPECT_EQ (built.name, expected);
         EXPECT_FALSE (state.changed);
 
-        // Factory presets were read from their document; user slots hold nothing stored.
-        EXPECT_EQ (state.stored, slot < 6);
+        // Nothing is in the settings file yet: no slot is used or overwritten, whatever filled it.
+        EXPECT_FALSE (state.stored);
 
         // Applying a slot makes its own values the parameters' defaults.
         for (int i = 0; i < P::numParameters; ++i)
