@@ -352,16 +352,8 @@ void KestruneEditor::closeHelpOverlay()
     tooltipWindow.setEnabled (true);
 }
 
-void KestruneEditor::showContextMenu (const MouseEvent&, PopupMenu&) {}
-void KestruneEditor::handleMenuResult (int) {}
-void KestruneEditor::buttonClicked (Button*) {}
 void KestruneEditor::registerHelpItems() {}
 void KestruneEditor::startUpdateCheck() {}
-
-bool KestruneEditor::keyPressed (const KeyPress&, Component*)
-{
-    return false;
-}
 
 //==============================================================================
 void KestruneEditor::sliderValueChanged (Slider* slider)
