@@ -9,6 +9,7 @@
 #include "support/OnScreen.h"
 #include "support/StateFixtures.h"
 
+#include <cstdlib>
 #include <vector>
 
 using namespace testsupport;
@@ -244,4 +245,35 @@ TEST_F (StateCodeFixture, ShareOverlayLayoutAtEachScale)
         EXPECT_EQ (overlay.getMailButton().getBounds(), c.mail) << c.scale;
         EXPECT_EQ (overlay.getHeight() - overlay.getCopyButton().getY(), (int) (41.5f * c.scale)) << c.scale;
     }
+}
+
+TEST_F (StateCodeFixture, MailAddressReachesTheLauncherAsOneArgument)
+{
+    // A stand-in for the desktop's opener, first on PATH: it records its arguments.
+    const auto bin = folder.getChildFile ("bin");
+    const auto record = folder.getChildFile ("arguments");
+    const auto marker = folder.getChildFile ("shell-ran");
+    ASSERT_TRUE (bin.createDirectory());
+    const auto opener = bin.getChildFile ("xdg-open");
+    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s\\n%s' \"$#\" \"$1\" > '" + record.getFullPathName() + ".tmp'\n"
+                                         "mv '" + record.getFullPathName() + ".tmp' '" + record.getFullPathName() + "'\n",
+                                         false, false, "\n"));
+    ASSERT_TRUE (opener.setExecutePermission (true));
+
+    const juce::String oldPath (std::getenv ("PATH"));
+    ::setenv ("PATH", (bin.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
+
+    controller.getParamManager().currentExtraKeys["note"] = "$(touch '" + marker.getFullPathName() + "') `touch '"
+                                                            + marker.getFullPathName() + "'` \"; touch x";
+    SharePresetOverlay overlay ("SHARE PRESET", StateCode::build (controller, "Small Product"), "Small Product");
+    overlay.buttonClicked (&overlay.getMailButton());
+
+    // The opener runs detached: wait for its record (bounded; no timing is checked).
+    for (int i = 0; i < 1000 && ! record.existsAsFile(); ++i)
+        juce::Thread::sleep (10);
+    ::setenv ("PATH", oldPath.toRawUTF8(), 1);
+
+    ASSERT_TRUE (record.existsAsFile());
+    EXPECT_EQ (record.loadFileAsString(), "1\n" + StateCode::mailAddress ("Small Product", overlay.getShareCode()));
+    EXPECT_FALSE (marker.exists());
 }
