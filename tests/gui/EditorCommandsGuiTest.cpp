@@ -229,6 +229,32 @@ TEST_F (EditorCommandsOnScreen, PasteInAnotherInstanceTakesTheValuesAsOneUndoSte
     EXPECT_EQ (b.values(), a.values());
 }
 
+TEST_F (EditorCommandsOnScreen, ASharedCodeWithANameMakesThatPresetInAnotherInstance)
+{
+    auto& a = open();
+    second = std::make_unique<Instance>();
+    a.set (P::mixIndex, 42.0);
+
+    a.editor->handleMenuResult (KestruneEditor::shareStateCommand);
+    auto* share = dynamic_cast<SharePresetOverlay*> (a.editor->dialogOverlay);
+    ASSERT_NE (share, nullptr);
+    share->getNameEditor().setText ("Shared (1)", true);
+    dispatchPendingMessages();
+    share->getCopyButton().triggerClick();
+    dispatchPendingMessages();
+    ASSERT_TRUE (platform.clipboard.startsWith ("<XOVCalderwisp _preset_name=\"Shared (1)\" freq=")) << platform.clipboard;
+
+    second->editor->handleMenuResult (KestruneEditor::pasteStateCommand);
+    EXPECT_EQ (second->values(), a.values());
+    EXPECT_EQ (second->manager().currentPreset, P::numFactoryPresets);
+    EXPECT_EQ (second->controller().getCurrentPresetName(), "Shared (1)");
+    EXPECT_EQ (second->manager().presets[(size_t) P::numFactoryPresets].getValue (P::mixIndex), 42.0);
+
+    // The instance that shared it is left as it was.
+    EXPECT_EQ (a.manager().currentPreset, 0);
+    EXPECT_FALSE (a.manager().presets[(size_t) P::numFactoryPresets].stored);
+}
+
 TEST_F (EditorCommandsOnScreen, CopyAndPasteThroughTheRealClipboard)
 {
     auto& a = open();
