@@ -15,7 +15,13 @@ done
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_BUILD_TESTS=OFF -DKESTRUNE_BUILD_BENCH=ON "${launcher[@]}"
-cmake --build build-bench -j"$(nproc)" --target fft_bench process_bench display_bench
+cmake --build build-bench -j"$(nproc)" --target fft_bench process_bench display_bench editor_tick_bench
 build-bench/bench/fft_bench
 build-bench/bench/process_bench
 build-bench/bench/display_bench
+# The editor frame builds a (never shown) editor, which needs a display.
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    xvfb-run -a build-bench/bench/editor_tick_bench
+else
+    build-bench/bench/editor_tick_bench
+fi

@@ -298,6 +298,22 @@ bool XovCalderwispAudioProcessorEditor::keyPressed (const KeyPress& key, Compone
 }
 
 //==============================================================================
+void XovCalderwispAudioProcessorEditor::moveToAnotherWindow (const std::function<void()>& move)
+{
+    // JUCE's X11 GL context unregisters from its window only while its component is still in
+    // it: a context carried into another window leaves a dangling entry in the old one. It is
+    // taken off before the move and put on again after.
+    auto& context = display.getPlot().openGLContext;
+    const bool attached = context.isAttached();
+    if (attached)
+        context.detach();
+
+    move();
+
+    if (attached)
+        context.attachTo (display.getPlot());
+}
+
 void XovCalderwispAudioProcessorEditor::enterFullscreen()
 {
     auto& desktop = Desktop::getInstance();
@@ -307,7 +323,9 @@ void XovCalderwispAudioProcessorEditor::enterFullscreen()
     savedParent = getParentComponent();
     savedBounds = getBounds();
 
-    addToDesktop (0, nullptr);
+    // Always on top before the window is made: changing it later makes JUCE rebuild the window.
+    setAlwaysOnTop (true);
+    moveToAnotherWindow ([this] { addToDesktop (0, nullptr); });
 
     if (savedParent != nullptr && standIn == nullptr)
     {
@@ -323,14 +341,15 @@ void XovCalderwispAudioProcessorEditor::enterFullscreen()
     setSize (area.getWidth(), area.getHeight());
 
     resizeHandle.setVisible (false);
-    setAlwaysOnTop (true);
     setWantsKeyboardFocus (true);
     grabKeyboardFocus();
 }
 
 void XovCalderwispAudioProcessorEditor::exitFullscreen()
 {
-    setAlwaysOnTop (false);
+    // Off the desktop this only clears the flag; on it, JUCE rebuilds the window.
+    if (savedParent == nullptr)
+        moveToAnotherWindow ([this] { setAlwaysOnTop (false); });
 
     if (getPeer() != nullptr)
     {
@@ -347,7 +366,10 @@ void XovCalderwispAudioProcessorEditor::exitFullscreen()
     }
 
     if (savedParent != nullptr)
-        savedParent->addAndMakeVisible (this);
+    {
+        moveToAnotherWindow ([this] { savedParent->addAndMakeVisible (this); });
+        setAlwaysOnTop (false);
+    }
 
     setWantsKeyboardFocus (false);
     setSize (savedBounds.getWidth(), savedBounds.getHeight());

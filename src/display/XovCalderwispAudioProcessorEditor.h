@@ -9,6 +9,7 @@
 #include "lookandfeel/LookAndFeelGRSlider.h"
 #include "lookandfeel/RotaryVUSlider.h"
 
+#include <functional>
 #include <vector>
 
 class XovCalderwispAudioProcessor;
@@ -161,6 +162,7 @@ private:
     class FullscreenStandIn;
 
     void sendFilterCurveRequest();
+    void moveToAnotherWindow (const std::function<void()>& move);
     void mirrorParameters();
     void updateReadouts (bool mouseOverDisplay);
     void applyDisplaySettings();

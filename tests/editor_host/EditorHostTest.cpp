@@ -269,7 +269,8 @@ TEST_F (EditorHostTest, OpenCloseCyclesWithAudioRunningLeaveNoThreadsOrGrowingMe
         closeEditor();
     };
 
-    for (int i = 0; i < 10; ++i)
+    // The GL driver fills its caches over the first few dozen contexts; memory is compared after.
+    for (int i = 0; i < 50; ++i)
         cycle();
 
     auto threadsBefore = testsupport::threadNames();

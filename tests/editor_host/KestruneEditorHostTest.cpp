@@ -46,34 +46,33 @@ namespace
     }
 }
 
-// The base editor is 400 x 300 below a 28-pixel toolbar at the stored scale of 1.0.
+// The product editor is 680 x 510 below a 29-pixel toolbar at the stored scale of 1.0.
 TEST_F (EditorHostTest, EditorGivesItsSizeAndShowsTheToolbarOnceTheCurtainIsGone)
 {
     int width = 0, height = 0;
     ASSERT_TRUE (instance().getEditorSize (width, height));
-    EXPECT_EQ (width, 400);
-    EXPECT_EQ (height, 328);
+    EXPECT_EQ (width, 680);
+    EXPECT_EQ (height, 539);
 
     ASSERT_TRUE (openEditor());
-    EXPECT_EQ (editor().getWidth(), 400);
-    EXPECT_EQ (editor().getHeight(), 328);
+    EXPECT_EQ (editor().getWidth(), 680);
+    EXPECT_EQ (editor().getHeight(), 539);
 
     // The toolbar's glyphs and the preset name show at full brightness: no curtain, not even a
-    // half-transparent one, is left over them. Below the toolbar the base editor is black.
-    ASSERT_TRUE (editor().runUntil ([&] { return brightest (editor().capture(), 0, 0, 400, 28) > 160; }, 5000))
-        << "brightest toolbar pixel " << brightest (editor().capture(), 0, 0, 400, 28);
+    // half-transparent one, is left over them.
+    ASSERT_TRUE (editor().runUntil ([&] { return brightest (editor().capture(), 0, 0, 680, 29) > 160; }, 5000))
+        << "brightest toolbar pixel " << brightest (editor().capture(), 0, 0, 680, 29);
     const auto image = editor().capture();
-    EXPECT_EQ (brightest (image, 0, 40, 400, 328), 0);
     EXPECT_GT (brightest (image, 3, 3, 27, 25), 0) << "undo glyph";
     EXPECT_GT (brightest (image, 66, 3, 280, 25), 0) << "preset box";
-    EXPECT_GT (brightest (image, 372, 3, 396, 25), 0) << "product page glyph";
+    EXPECT_GT (brightest (image, 652, 3, 676, 25), 0) << "product page glyph";
 }
 
 TEST_F (EditorHostTest, ClosingTheEditorWritesNothing)
 {
     startAudio();
     ASSERT_TRUE (openEditor());
-    ASSERT_TRUE (editor().runUntil ([&] { return brightest (editor().capture(), 0, 0, 400, 28) > 160; }, 5000));
+    ASSERT_TRUE (editor().runUntil ([&] { return brightest (editor().capture(), 0, 0, 680, 29) > 160; }, 5000));
     editor().run (100);
 
     const auto before = snapshotDataFolder();
@@ -87,7 +86,7 @@ TEST_F (EditorHostTest, ClosingTheEditorWritesNothing)
 TEST_F (EditorHostTest, PresetChosenFromTheListWithTheMouseReachesTheHost)
 {
     ASSERT_TRUE (openEditor());
-    ASSERT_TRUE (editor().runUntil ([&] { return brightest (editor().capture(), 0, 0, 400, 28) > 160; }, 5000));
+    ASSERT_TRUE (editor().runUntil ([&] { return brightest (editor().capture(), 0, 0, 680, 29) > 160; }, 5000));
     ASSERT_EQ (instance().getProgram(), 0);
 
     const auto windowsBefore = newTopLevelWindows();
