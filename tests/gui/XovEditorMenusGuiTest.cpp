@@ -137,6 +137,11 @@ namespace
                 hostComponent->addToDesktop (0);
                 hostComponent->setVisible (true);
                 hostComponent->addAndMakeVisible (*editor);
+
+                // A menu stays open only while a window of the process has the focus.
+                hostComponent->setWantsKeyboardFocus (true);
+                hostComponent->toFront (true);
+                hostComponent->grabKeyboardFocus();
             }
             return *hostComponent;
         }
