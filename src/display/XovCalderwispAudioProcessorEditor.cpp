@@ -170,8 +170,19 @@ XovCalderwispAudioProcessorEditor::XovCalderwispAudioProcessorEditor (XovCalderw
 
 XovCalderwispAudioProcessorEditor::~XovCalderwispAudioProcessorEditor()
 {
-    if (fullscreen)
+    if (fullscreen && savedParent != nullptr)
+    {
         exitFullscreen();
+    }
+    else if (fullscreen)
+    {
+        // The host's window is going (or there never was one): only kiosk mode is left, as
+        // rebuilding a window for an editor about to go would be wasted.
+        auto& desktop = Desktop::getInstance();
+        if (desktop.getKioskModeComponent() == this)
+            desktop.setKioskModeComponent (nullptr, true);
+        fullscreen = false;
+    }
 
     if (standIn != nullptr)
     {

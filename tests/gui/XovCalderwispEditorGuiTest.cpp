@@ -7,6 +7,7 @@
 #include "dsp/SlopeParameter.h"
 #include "dsp/XovCalderwispAudioProcessor.h"
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -208,14 +209,39 @@ TEST_F (XovCalderwispEditorOnScreen, DraggingAZoneResizesItsDimensionsWithinTheL
     juce::PopupMenu::dismissAllActiveMenus();
 }
 
+// The resize zones show their cursors while windowed; full screen shows none.
+TEST_F (XovCalderwispEditorOnScreen, ResizeZonesShowTheirCursors)
+{
+    auto& editor = open (addProcessor());
+    using C = juce::MouseCursor;
+    struct Case { int x, y; C::StandardCursorType cursor; };
+    const Case cases[] = { { 660, 520, C::BottomRightCornerResizeCursor }, { 675, 100, C::RightEdgeResizeCursor },
+                           { 100, 535, C::BottomEdgeResizeCursor }, { 300, 200, C::NormalCursor },
+                           { 649, 508, C::NormalCursor } };
+    ASSERT_FALSE (C (C::NormalCursor) == C (C::BottomEdgeResizeCursor)) << "cursors compare by kind";
+
+    for (const auto& c : cases)
+    {
+        editor.mouseMove (mouse (editor, c.x, c.y, {}));
+        EXPECT_TRUE (editor.getMouseCursor() == C (c.cursor)) << c.x << "," << c.y;
+    }
+
+    editor.fullscreen = true;   // only the flag: the zones are what is looked at
+    editor.mouseMove (mouse (editor, 660, 520, {}));
+    EXPECT_TRUE (editor.getMouseCursor() == C (C::NormalCursor));
+    editor.fullscreen = false;
+}
+
 // A press on the spectrum freezes the display unless [plot] freeze says otherwise.
 TEST_F (XovCalderwispEditorOnScreen, APressOnTheSpectrumFreezesTheLayersUntilRelease)
 {
     auto& processor = addProcessor();
     auto& editor = open (processor);
     editor.runFrameSteps();
-    editor.runFrameSteps();   // the description the constructor asked for
+    editor.runFrameSteps();   // the description the constructor asked for, without any change
     ASSERT_EQ (editor.filterCurveDb.size(), 1024u);
+    EXPECT_NEAR (editor.filterCurveDb.front(), 0.0, 0.01) << "8 kHz lies in the passband";
+    EXPECT_LT (editor.filterCurveDb.back(), -60.0) << "far above the cut-off";
 
     auto& filter = editor.display.getLayer (0);
     auto& output = editor.display.getLayer (2);
@@ -251,7 +277,8 @@ TEST_F (XovCalderwispEditorOnScreen, TickSetsTheDisplayRangeFromTheSampleRate)
     struct Case { double rate; float upper; float nyquist; };
     const Case cases[] = { { 44100.0, 31972.501953125f, 22050.0f }, { 48000.0, 32400.0f, 24000.0f },
                            { 88200.0, 50715.0f, 44100.0f }, { 96000.0, 55200.0f, 48000.0f },
-                           { 8000.0, 10000.0f, 4000.0f } };
+                           { 8000.0, 10000.0f, 4000.0f },
+                           { 0.0, 31972.501953125f, 0.0f } };   // a host that never gave a rate
 
     auto& processor = addProcessor();
     auto& editor = open (processor);
@@ -480,4 +507,91 @@ TEST_F (XovCalderwispEditorOnScreen, HostClosingInFullScreenDeletesTheEditor)
     EXPECT_FALSE (processor.isEditorOpen());
     EXPECT_EQ (juce::Desktop::getInstance().getKioskModeComponent(), nullptr);
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsBefore - 2);
+}
+
+//==============================================================================
+namespace
+{
+    /** A remote peer that refuses the first messages and answers requests with fixed values. */
+    struct FakePeer : RemoteDataChannel
+    {
+        bool send (int tag, const juce::var& payload) override
+        {
+            sent.add (juce::String::toHexString (tag) + " " + juce::JSON::toString (payload, true));
+            return --refusals < 0;
+        }
+
+        bool receive (int& tag, juce::var& payload) override
+        {
+            ++receives;
+            tag = DataInterface::replyTag;
+            payload = reply;
+            return true;
+        }
+
+        int refusals = 0, receives = 0;
+        juce::StringArray sent;
+        juce::var reply;
+    };
+}
+
+// Served elsewhere, the editor sends its control message as 'ctr0', retrying a refused one (at
+// most 100 times), and reads the gate's gain into the mix knob's ring.
+TEST_F (XovCalderwispEditorOnScreen, ARemotePeerGetsTheControlMessageAndFeedsTheRing)
+{
+    struct Case { int refusals; int sends; };
+    const Case cases[] = { { 0, 1 }, { 2, 3 }, { 1000, 100 } };
+
+    for (const auto& c : cases)
+    {
+        auto& processor = addProcessor();
+        FakePeer peer;
+        peer.refusals = c.refusals;
+        processor.setReplyChannel (&peer);
+        auto& editor = open (processor);
+
+        ASSERT_GE (peer.sent.size(), c.sends) << c.refusals;
+        for (int i = 0; i < c.sends; ++i)
+            EXPECT_EQ (peer.sent[i], "63747230 [0, null]") << c.refusals;
+        EXPECT_EQ (peer.receives, c.sends - (c.refusals >= c.sends ? 0 : 1)) << "replies collected between tries";
+
+        if (c.refusals == 0)
+        {
+            setFromOutside (processor, P::dynamicIndex, 1.0);
+            setFromOutside (processor, P::mixIndex, 50.0);
+            peer.reply = juce::Array<juce::var> { 5, 1.0 };
+            editor.runFrameSteps();   // asks for the gain
+            editor.runFrameSteps();   // reads it
+            EXPECT_FLOAT_EQ (editor.mixSlider.ringStart, 0.0f);
+            EXPECT_FLOAT_EQ (editor.mixSlider.ringEnd, 0.5f);
+
+            setFromOutside (processor, P::dynamicIndex, 0.0);
+            editor.runFrameSteps();
+            EXPECT_FLOAT_EQ (editor.mixSlider.ringEnd, 0.0f) << "no gate, empty ring";
+        }
+
+        editors.clear();
+        processor.setReplyChannel (nullptr);
+    }
+}
+
+// The tilt switch sets a 3.01 dB per octave weighting through 0 dB at 1 kHz.
+TEST_F (XovCalderwispEditorOnScreen, TiltParameterSetsTheAnalyserWeighting)
+{
+    auto& processor = addProcessor();
+    auto& editor = open (processor);
+    editor.runFrameSteps();
+
+    setFromOutside (processor, P::analyserTiltIndex, 1.0);
+    editor.runFrameSteps();
+    EXPECT_TRUE (editor.analyserCurve.weightingEnabled);
+    EXPECT_DOUBLE_EQ (editor.analyserCurve.tiltDb, 3.01);
+    ASSERT_EQ (editor.analyserCurve.weightingDb.size(), 1024u);
+    const double f = editor.analyserCurve.binFrequencies[0];
+    EXPECT_NEAR (editor.analyserCurve.weightingDb[0], 3.01 * std::log2 (f / 1000.0), 1e-6);
+
+    setFromOutside (processor, P::analyserTiltIndex, 0.0);
+    editor.runFrameSteps();
+    EXPECT_FALSE (editor.analyserCurve.weightingEnabled);
+    EXPECT_DOUBLE_EQ (editor.analyserCurve.tiltDb, 0.0);
 }
