@@ -4,6 +4,7 @@
 #include "support/host/EditorFixture.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 using testsupport::EditorHostTest;
 
@@ -64,32 +65,40 @@ TEST_F (XovEditorMenusHostTest, HelpShowsTheProductsTipsBesideItsControls)
         { "In button", { 513, 15 }, 4, 27, false },
     };
 
+    // The tip is one window that moves from area to area (it may already show the help
+    // button's tip): wait until a window other than the host's sits where the area's tip goes.
+    const auto tipWindows = [this]
+    {
+        std::vector<unsigned long> tips;
+        for (auto w : newTopLevelWindows())
+            if (w != editor().getWindow())
+                tips.push_back (w);
+        return tips;
+    };
+
     for (const auto& c : cases)
     {
-        const auto before = newTopLevelWindows();
         editor().mouseMove (c.at.x - 3, c.at.y);
         editor().mouseMove (c.at.x, c.at.y);
-        const auto tip = newWindowSince (before, 3000);
-        ASSERT_NE (tip, 0u) << c.name << ": no tip";
 
-        const auto g = display().getGeometry (tip);
-        EXPECT_NEAR (g.x + g.width / 2, c.at.x, 1) << c.name;
+        vsthost::X11Connection::Geometry g {};
+        const bool placed = editor().runUntil ([&]
+        {
+            for (auto w : tipWindows())
+            {
+                g = display().getGeometry (w);
+                if (std::abs (g.x + g.width / 2 - c.at.x) <= 1 && (c.above ? g.y + g.height == c.top + 1 : g.y == c.bottom))
+                    return true;
+            }
+            return false;
+        }, 3000);
+        ASSERT_TRUE (placed) << c.name << ": no tip there; last window at " << g.x << ", " << g.y << " size " << g.width << " x " << g.height;
         EXPECT_EQ (g.width, 311) << c.name;   // the text width limit, 680 / 2.4, and the margins
-        if (c.above)
-            EXPECT_EQ (g.y + g.height, c.top + 1) << c.name;
-        else
-            EXPECT_EQ (g.y, c.bottom) << c.name;
 
         // Away from every area the tip goes.
         editor().mouseMove (100, 421);
         editor().mouseMove (100, 420);
-        EXPECT_TRUE (editor().runUntil ([&]
-        {
-            for (auto w : newTopLevelWindows())
-                if (w == tip)
-                    return false;
-            return true;
-        }, 3000)) << c.name << ": the tip stayed";
+        EXPECT_TRUE (editor().runUntil ([&] { return tipWindows().empty(); }, 3000)) << c.name << ": the tip stayed";
     }
 }
 
