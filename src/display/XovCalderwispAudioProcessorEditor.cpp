@@ -279,36 +279,6 @@ void XovCalderwispAudioProcessorEditor::updatePluginControls()
 }
 
 //==============================================================================
-void XovCalderwispAudioProcessorEditor::buttonClicked (Button* b)
-{
-    KestruneEditor::buttonClicked (b);
-
-    if (b == &fullscreenButton)
-    {
-        if (fullscreen)
-            exitFullscreen();
-        else
-            enterFullscreen();
-        return;
-    }
-
-    for (const auto& entry : extraControlIndices)
-        if (entry.first == b)
-            processor.setParameterFromEditor (entry.second, b->getToggleState() ? 1.0f : 0.0f);
-}
-
-bool XovCalderwispAudioProcessorEditor::keyPressed (const KeyPress& key, Component* originatingComponent)
-{
-    if (key.getKeyCode() == KeyPress::escapeKey && fullscreen)
-    {
-        exitFullscreen();
-        return true;
-    }
-
-    return KestruneEditor::keyPressed (key, originatingComponent);
-}
-
-//==============================================================================
 void XovCalderwispAudioProcessorEditor::moveToAnotherWindow (const std::function<void()>& move)
 {
     // JUCE's X11 GL context unregisters from its window only while its component is still in

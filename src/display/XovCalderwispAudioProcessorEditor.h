@@ -53,9 +53,29 @@ public:
     void resized() override;
 
     void timerTick() override;
+
+    /** The toolbar's handling first; then the full-screen button switches full screen and each
+        toggle sends its new state to its parameter as one host gesture. */
     void buttonClicked (juce::Button*) override;
+
+    /** The preset box loads the chosen preset and tells the host. */
+    void comboBoxChanged (juce::ComboBox*) override;
+
+    /** ESC leaves full screen (and is used only then, so a host can have it otherwise);
+        Command+C and Command+V copy and paste the state code. */
     using KestruneEditor::keyPressed;
     bool keyPressed (const juce::KeyPress&, juce::Component* originatingComponent) override;
+
+    /** The product's entries (display options, full screen, editor size) go ahead of the
+        family's; the family's scale section is left out in full screen. */
+    void showContextMenu (const juce::MouseEvent&, juce::PopupMenu&) override;
+
+    /** The product's menu commands (ProductMenuCommand); every other id goes to the family's. */
+    void handleMenuResult (int id) override;
+
+    /** The toolbar's areas, then the product's controls, the resize zones (windowed only) and
+        the spectrum display. */
+    void registerHelpItems (DynamicHelpOverlay&) override;
     void setScale (float newScale) override;
     void applyScaleToLookAndFeels() override;
     void updatePluginControls() override;
@@ -77,6 +97,53 @@ public:
     /** The only way the product changes its own size while windowed: clamped to the minimum and
         to 8192, and remembered by the instance. */
     void setEditorSizeClamped (int width, int height);
+
+    //==============================================================================
+    /** The ids of the product's context menu entries. */
+    enum ProductMenuCommand
+    {
+        enterFullscreenCommand = 10000,
+        exitFullscreenCommand = 10001,
+        resetEditorSizeCommand = 60000,
+        storeSizeAsDefaultCommand = 60001,
+        revertDefaultSizeCommand = 60002,
+        fastAnimationsCommand = 61000,
+        highContrastCommand = 62000,
+        slopeInDbCommand = 70001,
+        tiltFlatCommand = 90000,
+        tilt3dBCommand = 90001,
+        smoothingRawCommand = 90010,
+        smoothingTwelfthCommand = 90011,
+        smoothingThirdCommand = 90012
+    };
+
+    /** What the product's menu entries show: ticks and whether the size entries apply. */
+    struct MenuState
+    {
+        bool analyserTilt = false;
+        int analyserSmoothing = 0;
+        bool slopeInDb = false, fastAnimations = false, highContrast = false;
+        bool fullscreen = false;
+        bool customDefaultSize = false;   // a stored default size that reverting would change
+    };
+
+    /** Appends the product's entries for that state to a menu. */
+    static void addProductMenuItems (juce::PopupMenu& menu, const MenuState& state);
+
+    /** The state the menu shows now, read afresh from the parameters and the settings. */
+    MenuState readMenuState() const;
+
+    /** What the context menu does to the menu it is given before the family's part: appends
+        the product's entries and chooses whether the family shows its scale section. */
+    void addProductContextMenuItems (juce::PopupMenu& menu);
+
+    /** The design size an editor of width x height pixels stands for at a scale: the width and
+        the height below the toolbar divided by the scale, halves rounded to even. */
+    static juce::Point<int> designSizeOf (int width, int height, float scale, int toolbarHeight) noexcept;
+
+    /** The spectrum display's help area: below the display's top ruler strip, above the knobs. */
+    static juce::Rectangle<int> displayHelpArea (juce::Rectangle<int> displayBounds, int editorHeight, float scale,
+                                                 int toolbarHeight) noexcept;
 
     //==============================================================================
     /** Every rectangle resized sets, for an editor of W x H. Knobs and the buttons beside them
@@ -167,6 +234,8 @@ private:
     void updateReadouts (bool mouseOverDisplay);
     void applyDisplaySettings();
     bool readFlagSetting (const juce::String& section, const juce::String& key) const;
+    bool toggleFlagSetting (const juce::String& section, const juce::String& key);
+    void sendToggleToParameter (juce::Button& button, int index);
 
     FullscreenStandIn* standIn = nullptr;
 

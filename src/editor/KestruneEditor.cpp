@@ -378,14 +378,6 @@ void KestruneEditor::closeHelpOverlay()
     tooltipWindow.setEnabled (true);
 }
 
-void KestruneEditor::showContextMenu (const MouseEvent&, PopupMenu&) {}
-void KestruneEditor::handleMenuResult (int) {}
-void KestruneEditor::buttonClicked (Button* button)
-{
-    if (button == &helpButton)
-        setHelpOverlayOpen (helpButton.getToggleState());
-}
-
 //==============================================================================
 DynamicHelpOverlay* KestruneEditor::getHelpOverlay() const noexcept
 {
@@ -452,11 +444,6 @@ void KestruneEditor::setHelpOverlayOpen (bool shouldBeOpen)
         AlertWindow::showMessageBoxAsync (MessageBoxIconType::NoIcon, "Help.json Error", userFileError, "Ok", open);
 
     open->start();
-}
-
-bool KestruneEditor::keyPressed (const KeyPress&, Component*)
-{
-    return false;
 }
 
 //==============================================================================

@@ -19,7 +19,7 @@ namespace
     }
 }
 
-// The help button of the base editor (322..346 x 3..25 at scale 1.0): a click turns help on,
+// The help button (602..626 x 3..25 at scale 1.0): a click turns help on,
 // and with the pointer resting on the button its tip opens in a window of its own below it;
 // a second click takes the tip away with the overlay.
 TEST_F (EditorHostTest, HelpButtonShowsItsTipBelowItAndTakesItAway)
@@ -33,7 +33,7 @@ TEST_F (EditorHostTest, HelpButtonShowsItsTipBelowItAndTakesItAway)
         return std::find (windowsBefore.begin(), windowsBefore.end(), w) == windowsBefore.end();
     };
 
-    editor().click (334, 14);
+    editor().click (614, 14);
 
     unsigned long tip = 0;
     ASSERT_TRUE (editor().runUntil ([&]
@@ -46,15 +46,15 @@ TEST_F (EditorHostTest, HelpButtonShowsItsTipBelowItAndTakesItAway)
 
     // 180 wide plus the 14-pixel margins, centred on the button, just below it.
     const auto g = display().getGeometry (tip);
-    EXPECT_EQ (g.width, 208);
-    EXPECT_EQ (g.x, 334 - 104);
+    EXPECT_EQ (g.width, 311);
+    EXPECT_EQ (g.x, 614 - 155);
     EXPECT_EQ (g.y, 25);
     EXPECT_GT (g.height, 100);
 
     // A white bubble with a dark title.
     editor().run (200);
     const auto image = display().capture (tip);
-    ASSERT_EQ (image.width, 208);
+    ASSERT_EQ (image.width, 311);
     EXPECT_EQ (image.getPixel (17, g.height / 2) & 0xffffff, 0xffffffu);
 
     int darkestTitle = 255;
@@ -63,7 +63,7 @@ TEST_F (EditorHostTest, HelpButtonShowsItsTipBelowItAndTakesItAway)
             darkestTitle = std::min (darkestTitle, (int) (image.getPixel (x, y) >> 8) & 0xff);
     EXPECT_LT (darkestTitle, 60);
 
-    editor().click (334, 14);
+    editor().click (614, 14);
     EXPECT_TRUE (editor().runUntil ([&]
     {
         for (auto w : newTopLevelWindows())
