@@ -95,6 +95,10 @@ void fillTwiddles (const int* ifac, int n, T* wa)
 }
 
 
+// The rotations of the combining step follow the m twiddles of the shorter transform, on a
+// 64-byte boundary.
+constexpr int laneRotationsOffset (int m) { return (m + 7) / 8 * 8; }
+
 //==============================================================================
 // The radix passes, once for the SSE2 baseline that every x86-64 has and once for AVX2 with FMA.
 // Complex values are loaded in split form: one register of real parts, one of imaginary parts.
@@ -290,7 +294,8 @@ template <> struct ScalarPack<Double4>
     static void store (Double4* p, V re, V im) { one (p, re); one (p + 1, im); }
     static void loadMirrored (const Double4* p, V& re, V& im) { load (p, re, im); }
     static void storeMirrored (Double4* p, V re, V im) { store (p, re, im); }
-    static void twiddle (const Double4* p, V& wr, V& wi) { wr = p[0]; wi = p[1]; }
+    // Twiddles are shared by the lanes: one double each, loaded into all four.
+    static void twiddle (const double* p, V& wr, V& wi) { wr = { _mm256_broadcast_sd (p) }; wi = { _mm256_broadcast_sd (p + 1) }; }
 };
 template <> struct PacksFor<Double4>
 {
@@ -669,8 +674,8 @@ void laneTransform (const FFTSetup<T>& setup, const T* input, T* output, T* work
     const int n = setup.N, m = plain ? n / 4 : n / 2;
     const int doubles = plain ? n : 2 * n;
     const int nf = setup.laneIfac[1];
-    const auto* twiddles = reinterpret_cast<const Double4*> (setup.laneData);
-    const double* rotations = setup.laneData + 4 * m;
+    const double* twiddles = setup.laneData;
+    const double* rotations = setup.laneData + laneRotationsOffset (m);
     Double4* const buffers[2] = { reinterpret_cast<Double4*> (output), reinterpret_cast<Double4*> (work) };
 
     if (forward)
@@ -833,7 +838,7 @@ bool setFFTInstructionSet (FFTInstructionSet instructionSet) noexcept
 //==============================================================================
 namespace
 {
-// The factor table and twiddles of the shorter size L in four lanes, then the rotations by
+// The factor table and twiddles of the shorter size L, then the rotations by
 // W^(l k) of the combining step: for doubles per group of four bins k and l = 1, 2, 3 four cosines
 // and four sines; for two lanes per pair of bins k, k + 1 the cosines (each twice) and the sines.
 template <typename T>
@@ -843,22 +848,16 @@ bool prepareLaneTransform (FFTSetup<T>& setup)
     const int n = setup.N, m = plain ? n / 4 : n / 2;
     if (! factorise (m, setup.laneIfac))
         return false;
-    setup.laneData = alignedCalloc<double> (static_cast<std::size_t> (plain ? 4 * m + 3 * m : 4 * m + 2 * m));
+    const int offset = laneRotationsOffset (m);
+    setup.laneData = alignedCalloc<double> (static_cast<std::size_t> (plain ? offset + 3 * m : offset + 2 * m));
     if (setup.laneData == nullptr)
         return false;
 
-    double* lanes = setup.laneData;
-    fillTwiddles (setup.laneIfac, m, lanes);
-    for (int i = m - 1; i >= 0; --i)
-    {
-        const double value = lanes[i];
-        for (int lane = 0; lane < 4; ++lane)
-            lanes[4 * i + lane] = value;
-    }
+    fillTwiddles (setup.laneIfac, m, setup.laneData);
 
     constexpr double twoPi = 6.283185307179586;
     const auto angle = [n] (int k) { return twoPi * static_cast<double> (k) / static_cast<double> (n); };
-    double* rotations = setup.laneData + 4 * m;
+    double* rotations = setup.laneData + offset;
     if constexpr (plain)
     {
         for (int k0 = 0; k0 < m / 2; k0 += 4)

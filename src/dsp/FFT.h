@@ -43,8 +43,8 @@ struct FFTSetup
     // shorter transforms side by side, one per lane of a four-double register, followed by a step
     // that combines their spectra: for doubles four transforms of N / 4 over the samples 4j + l,
     // for two lanes two of N / 2 per channel over the even and the odd samples. laneIfac is the
-    // factor table of that shorter size L; laneData holds its twiddles in four lanes (4 L doubles),
-    // then the rotations of the combining step. Null otherwise.
+    // factor table of that shorter size L; laneData holds its twiddles (L doubles, shared by the
+    // lanes), then on a 64-byte boundary the rotations of the combining step. Null otherwise.
     int laneIfac[15] = {};
     double* laneData = nullptr;
 };
