@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 //==============================================================================
 void* alignedCalloc (std::size_t bytes) noexcept
@@ -93,6 +94,10 @@ void fillTwiddles (const int* ifac, int n, T* wa)
     }
 }
 
+
+// The rotations of the combining step follow the m twiddles of the shorter transform, on a
+// 64-byte boundary.
+constexpr int laneRotationsOffset (int m) { return (m + 7) / 8 * 8; }
 
 //==============================================================================
 // The radix passes, once for the SSE2 baseline that every x86-64 has and once for AVX2 with FMA.
@@ -276,6 +281,437 @@ template <> struct PacksFor<S_Sample>
     static constexpr int longestAcross = 1 << 30;
 };
 
+// Four-lane elements: one sample of each of four interleaved signals. The callers' buffers need
+// not lie on 32-byte boundaries.
+template <> struct ScalarPack<Double4>
+{
+    using V = Double4;
+    static constexpr int W = 1;
+    static constexpr int K = 1;
+    static V one (const Double4* p) { return { _mm256_loadu_pd (reinterpret_cast<const double*> (p)) }; }
+    static void one (Double4* p, V value) { _mm256_storeu_pd (reinterpret_cast<double*> (p), value.v); }
+    static void load (const Double4* p, V& re, V& im) { re = one (p); im = one (p + 1); }
+    static void store (Double4* p, V re, V im) { one (p, re); one (p + 1, im); }
+    static void loadMirrored (const Double4* p, V& re, V& im) { load (p, re, im); }
+    static void storeMirrored (Double4* p, V re, V im) { store (p, re, im); }
+    // Twiddles are shared by the lanes: one double each, loaded into all four.
+    static void twiddle (const double* p, V& wr, V& wi) { wr = { _mm256_broadcast_sd (p) }; wi = { _mm256_broadcast_sd (p + 1) }; }
+};
+template <> struct PacksFor<Double4>
+{
+    using Wide = ScalarPack<Double4>;
+    using Narrow = ScalarPack<Double4>;
+    using Across = ScalarPack<Double4>;
+    static constexpr int longestAcross = 0;
+};
+
+//==============================================================================
+// The four-lane arrangement of a plain transform of n = 4 m points. Lane l of the m four-lane
+// values holds the signal x_l[j] = x[4 j + l]; each lane's spectrum Y_l comes out of the passes of
+// size m in the unordered layout. With W = e^(-2 pi i / n) and Z_l = W^(l k) Y_l[k]:
+//   X[k] = Z0 + Z1 + Z2 + Z3,        X[m + k] = Z0 - i Z1 - Z2 + i Z3,
+//   X[2m - k] = conj (Z0 - Z1 + Z2 - Z3),  X[m - k] = conj (Z0 + i Z1 - Z2 - i Z3),
+// so each k < m / 2 gives four bins; k = m / 2 gives X[m / 2] and X[3m / 2]. The backward
+// transform runs the same step the other way round before its passes.
+struct Complex4 { __m256d re, im; };
+
+inline Complex4 operator+ (Complex4 a, Complex4 b) { return { _mm256_add_pd (a.re, b.re), _mm256_add_pd (a.im, b.im) }; }
+inline Complex4 operator- (Complex4 a, Complex4 b) { return { _mm256_sub_pd (a.re, b.re), _mm256_sub_pd (a.im, b.im) }; }
+
+inline __m256d reversed (__m256d x) { return _mm256_permute4x64_pd (x, 0x1b); }
+inline __m256d negated (__m256d x) { return _mm256_xor_pd (x, _mm256_set1_pd (-0.0)); }
+
+inline void transpose (__m256d& a, __m256d& b, __m256d& c, __m256d& d)
+{
+    const __m256d t0 = _mm256_unpacklo_pd (a, b), t1 = _mm256_unpackhi_pd (a, b);
+    const __m256d t2 = _mm256_unpacklo_pd (c, d), t3 = _mm256_unpackhi_pd (c, d);
+    a = _mm256_permute2f128_pd (t0, t2, 0x20);
+    b = _mm256_permute2f128_pd (t1, t3, 0x20);
+    c = _mm256_permute2f128_pd (t0, t2, 0x31);
+    d = _mm256_permute2f128_pd (t1, t3, 0x31);
+}
+
+// Four consecutive bins, real and imaginary parts interleaved in memory.
+inline Complex4 loadBins (const double* p)
+{
+    const __m256d a = _mm256_loadu_pd (p), b = _mm256_loadu_pd (p + 4);
+    const __m256d low = _mm256_permute2f128_pd (a, b, 0x20), high = _mm256_permute2f128_pd (a, b, 0x31);
+    return { _mm256_unpacklo_pd (low, high), _mm256_unpackhi_pd (low, high) };
+}
+
+inline void storeBins (double* p, Complex4 x)
+{
+    const __m256d low = _mm256_unpacklo_pd (x.re, x.im), high = _mm256_unpackhi_pd (x.re, x.im);
+    _mm256_storeu_pd (p, _mm256_permute2f128_pd (low, high, 0x20));
+    _mm256_storeu_pd (p + 4, _mm256_permute2f128_pd (low, high, 0x31));
+}
+
+// Where bin k (0 < k < n / 2) starts in either layout.
+inline int binPosition (int k, bool ordered) { return ordered ? 2 * k : 2 * k - 1; }
+
+inline void storeBin (double* out, int n, bool ordered, int k, double re, double im)
+{
+    if (k == 0)
+        out[0] = re;
+    else if (2 * k == n)
+        out[ordered ? 1 : n - 1] = re;
+    else
+    {
+        out[binPosition (k, ordered)] = re;
+        out[binPosition (k, ordered) + 1] = im;
+    }
+}
+
+inline void loadBin (const double* in, int n, bool ordered, int k, double& re, double& im)
+{
+    if (k == 0)
+    {
+        re = in[0];
+        im = 0.0;
+    }
+    else if (2 * k == n)
+    {
+        re = in[ordered ? 1 : n - 1];
+        im = 0.0;
+    }
+    else
+    {
+        re = in[binPosition (k, ordered)];
+        im = in[binPosition (k, ordered) + 1];
+    }
+}
+
+// w * z for w = c - i s.
+inline Complex4 rotated (const double* cs, Complex4 z)
+{
+    const __m256d c = _mm256_load_pd (cs), s = _mm256_load_pd (cs + 4);
+    return { _mm256_fmadd_pd (c, z.re, _mm256_mul_pd (s, z.im)), _mm256_fnmadd_pd (s, z.re, _mm256_mul_pd (c, z.im)) };
+}
+
+// conj (w) * z for w = c - i s.
+inline Complex4 rotatedBack (const double* cs, Complex4 z)
+{
+    const __m256d c = _mm256_load_pd (cs), s = _mm256_load_pd (cs + 4);
+    return { _mm256_fmsub_pd (c, z.re, _mm256_mul_pd (s, z.im)), _mm256_fmadd_pd (s, z.re, _mm256_mul_pd (c, z.im)) };
+}
+
+inline Complex4 timesI (Complex4 z) { return { negated (z.im), z.re }; }
+inline Complex4 conjugated (Complex4 z) { return { z.re, negated (z.im) }; }
+inline Complex4 reversed (Complex4 z) { return { reversed (z.re), reversed (z.im) }; }
+
+// Bins k0 .. k0 + 3 of the four quarter spectra, one complex vector over k per lane.
+inline void loadQuarterBins (const double* v, int k0, Complex4 (&y)[4])
+{
+    const auto value = [v] (int index) { return _mm256_loadu_pd (v + 4 * index); };
+    __m256d r0 = k0 == 0 ? value (0) : value (2 * k0 - 1), i0 = k0 == 0 ? _mm256_setzero_pd() : value (2 * k0);
+    __m256d r1 = value (2 * k0 + 1), i1 = value (2 * k0 + 2);
+    __m256d r2 = value (2 * k0 + 3), i2 = value (2 * k0 + 4);
+    __m256d r3 = value (2 * k0 + 5), i3 = value (2 * k0 + 6);
+    transpose (r0, r1, r2, r3);
+    transpose (i0, i1, i2, i3);
+    y[0] = { r0, i0 };
+    y[1] = { r1, i1 };
+    y[2] = { r2, i2 };
+    y[3] = { r3, i3 };
+}
+
+inline void storeQuarterBins (double* v, int k0, Complex4 (&y)[4])
+{
+    __m256d r0 = y[0].re, r1 = y[1].re, r2 = y[2].re, r3 = y[3].re;
+    __m256d i0 = y[0].im, i1 = y[1].im, i2 = y[2].im, i3 = y[3].im;
+    transpose (r0, r1, r2, r3);
+    transpose (i0, i1, i2, i3);
+    const auto value = [v] (int index, __m256d x) { _mm256_storeu_pd (v + 4 * index, x); };
+    if (k0 == 0)
+        value (0, r0);
+    else
+    {
+        value (2 * k0 - 1, r0);
+        value (2 * k0, i0);
+    }
+    value (2 * k0 + 1, r1);
+    value (2 * k0 + 2, i1);
+    value (2 * k0 + 3, r2);
+    value (2 * k0 + 4, i2);
+    value (2 * k0 + 5, r3);
+    value (2 * k0 + 6, i3);
+}
+
+inline double laneOf (__m256d x, int lane)
+{
+    alignas (32) double values[4];
+    _mm256_store_pd (values, x);
+    return values[lane];
+}
+
+// The quarter spectra v (m four-lane values) into the spectrum of n points in either layout.
+void combineQuarterSpectra (int n, const double* v, const double* rotations, double* out, bool ordered)
+{
+    const int m = n / 4;
+    for (int k0 = 0; k0 < m / 2; k0 += 4)
+    {
+        Complex4 z[4];
+        loadQuarterBins (v, k0, z);
+        const double* w = rotations + 6 * k0;
+        z[1] = rotated (w, z[1]);
+        z[2] = rotated (w + 8, z[2]);
+        z[3] = rotated (w + 16, z[3]);
+        const Complex4 p = z[0] + z[2], q = z[0] - z[2], s = z[1] + z[3], t = z[1] - z[3];
+        const Complex4 low = p + s;                      // X[k]
+        const Complex4 top = conjugated (p - s);         // X[2m - k]
+        const Complex4 upper = q - timesI (t);           // X[m + k]
+        const Complex4 lower = conjugated (q + timesI (t)); // X[m - k]
+        if (k0 != 0)
+        {
+            storeBins (out + binPosition (k0, ordered), low);
+            storeBins (out + binPosition (m + k0, ordered), upper);
+            storeBins (out + binPosition (m - k0 - 3, ordered), reversed (lower));
+            storeBins (out + binPosition (2 * m - k0 - 3, ordered), reversed (top));
+        }
+        else
+        {
+            for (int j = 0; j < 4; ++j)
+            {
+                storeBin (out, n, ordered, j, laneOf (low.re, j), laneOf (low.im, j));
+                storeBin (out, n, ordered, m + j, laneOf (upper.re, j), laneOf (upper.im, j));
+                storeBin (out, n, ordered, m - j, laneOf (lower.re, j), laneOf (lower.im, j));
+                storeBin (out, n, ordered, 2 * m - j, laneOf (top.re, j), laneOf (top.im, j));
+            }
+        }
+    }
+
+    // k = m / 2, where every quarter spectrum is real and W^(l k) = e^(-i pi l / 4).
+    const __m256d middle = _mm256_loadu_pd (v + 4 * (m - 1));
+    const double r0 = laneOf (middle, 0), r1 = sqrtHalf * laneOf (middle, 1), r2 = laneOf (middle, 2),
+                 r3 = sqrtHalf * laneOf (middle, 3);
+    storeBin (out, n, ordered, m / 2, r0 + r1 - r3, -r1 - r2 - r3);
+    storeBin (out, n, ordered, 3 * m / 2, r0 - r1 + r3, r2 - r1 - r3);
+}
+
+// The spectrum of n points (either layout) into the quarter spectra v, which the backward passes
+// of size m turn into the four interleaved signals.
+void splitIntoQuarterSpectra (int n, const double* in, const double* rotations, double* v, bool ordered)
+{
+    const int m = n / 4;
+    for (int k0 = 0; k0 < m / 2; k0 += 4)
+    {
+        Complex4 a, b, c, d; // X[k], X[m + k], conj X[2m - k], conj X[m - k]
+        if (k0 != 0)
+        {
+            a = loadBins (in + binPosition (k0, ordered));
+            b = loadBins (in + binPosition (m + k0, ordered));
+            c = conjugated (reversed (loadBins (in + binPosition (2 * m - k0 - 3, ordered))));
+            d = conjugated (reversed (loadBins (in + binPosition (m - k0 - 3, ordered))));
+        }
+        else
+        {
+            alignas (32) double values[8][4];
+            for (int j = 0; j < 4; ++j)
+            {
+                loadBin (in, n, ordered, j, values[0][j], values[1][j]);
+                loadBin (in, n, ordered, m + j, values[2][j], values[3][j]);
+                loadBin (in, n, ordered, 2 * m - j, values[4][j], values[5][j]);
+                loadBin (in, n, ordered, m - j, values[6][j], values[7][j]);
+            }
+            const auto row = [&values] (int r) { return _mm256_load_pd (values[r]); };
+            a = { row (0), row (1) };
+            b = { row (2), row (3) };
+            c = conjugated ({ row (4), row (5) });
+            d = conjugated ({ row (6), row (7) });
+        }
+        const Complex4 p = a + c, q = a - c, s = b + d, t = b - d;
+        const double* w = rotations + 6 * k0;
+        Complex4 y[4] = { p + s, rotatedBack (w, q + timesI (t)), rotatedBack (w + 8, p - s),
+                          rotatedBack (w + 16, q - timesI (t)) };
+        storeQuarterBins (v, k0, y);
+    }
+
+    // k = m / 2: only the real parts are needed, the quarter spectra being real there.
+    double ar, ai, br, bi;
+    loadBin (in, n, ordered, m / 2, ar, ai);
+    loadBin (in, n, ordered, 3 * m / 2, br, bi);
+    // a = X[m/2], b = X[3m/2], c = conj b, d = conj a
+    const double pr = ar + br, pi = ai - bi;  // p = a + c
+    const double qr = ar - br, qi = ai + bi;  // q = a - c
+    const double sr = br + ar, si = bi - ai;  // s = b + d
+    const double tr = br - ar, ti = bi + ai;  // t = b - d
+    const double u0 = pr + sr;
+    const double u1r = qr - ti, u1i = qi + tr;
+    const double u2i = pi - si;
+    const double u3r = qr + ti, u3i = qi - tr;
+    // Re (e^(i pi l / 4) u_l)
+    const __m256d middle = _mm256_set_pd (-sqrtHalf * (u3r + u3i), -u2i, sqrtHalf * (u1r - u1i), u0);
+    _mm256_storeu_pd (v + 4 * (m - 1), middle);
+}
+
+
+//==============================================================================
+// The four-lane arrangement of a two-lane transform of n = 2 m points. The m four-lane values
+// (L[2j], R[2j], L[2j + 1], R[2j + 1]) carry the even samples E and the odd samples O of both
+// channels; with W = e^(-2 pi i / n) the spectrum of each channel is
+//   X[k] = E[k] + W^k O[k],   X[m - k] = conj (E[k] - W^k O[k]),   k = 0 .. m / 2.
+// A bin of a two-lane spectrum, (Re left, Re right, Im left, Im right), is four consecutive
+// doubles; bins k and k + 1 travel together, real parts in one register and imaginary parts in
+// another.
+inline int sampleBinPosition (int k, bool ordered) { return 2 * binPosition (k, ordered); }
+
+inline void storeSampleBin (double* out, int n, bool ordered, int k, __m256d bin)
+{
+    const auto put = [out] (int element, __m128d value) { _mm_storeu_pd (out + 2 * element, value); };
+    if (k == 0)
+        put (0, _mm256_castpd256_pd128 (bin));
+    else if (2 * k == n)
+        put (ordered ? 1 : n - 1, _mm256_castpd256_pd128 (bin));
+    else
+        _mm256_storeu_pd (out + sampleBinPosition (k, ordered), bin);
+}
+
+inline __m256d loadSampleBin (const double* in, int n, bool ordered, int k)
+{
+    const auto get = [in] (int element) { return _mm256_castpd128_pd256 (_mm_loadu_pd (in + 2 * element)); };
+    const __m256d zero = _mm256_setzero_pd();
+    if (k == 0)
+        return _mm256_permute2f128_pd (get (0), zero, 0x20);
+    if (2 * k == n)
+        return _mm256_permute2f128_pd (get (ordered ? 1 : n - 1), zero, 0x20);
+    return _mm256_loadu_pd (in + sampleBinPosition (k, ordered));
+}
+
+// Bins k and k + 1 (one per register half) of both channels, from two bins in memory order.
+inline Complex4 pairOfBins (__m256d first, __m256d second)
+{
+    return { _mm256_permute2f128_pd (first, second, 0x20), _mm256_permute2f128_pd (first, second, 0x31) };
+}
+
+void combineHalfSpectra (int n, const double* v, const double* rotations, double* out, bool ordered)
+{
+    const int m = n / 2;
+    const auto value = [v] (int index) { return _mm256_loadu_pd (v + 4 * index); };
+    for (int k = 0; k < m / 2; k += 2)
+    {
+        const __m256d r0 = k == 0 ? value (0) : value (2 * k - 1), i0 = k == 0 ? _mm256_setzero_pd() : value (2 * k);
+        const __m256d r1 = value (2 * k + 1), i1 = value (2 * k + 2);
+        // even and odd spectra of bins k, k + 1: (left k, right k, left k + 1, right k + 1)
+        const Complex4 even = { _mm256_permute2f128_pd (r0, r1, 0x20), _mm256_permute2f128_pd (i0, i1, 0x20) };
+        const Complex4 odd = rotated (rotations + 4 * k, { _mm256_permute2f128_pd (r0, r1, 0x31), _mm256_permute2f128_pd (i0, i1, 0x31) });
+        const Complex4 low = even + odd;                 // X[k], X[k + 1]
+        const Complex4 high = conjugated (even - odd);   // X[m - k], X[m - k - 1]
+        const Complex4 lowBins = pairOfBins (low.re, low.im), highBins = pairOfBins (high.re, high.im);
+        if (k != 0)
+        {
+            _mm256_storeu_pd (out + sampleBinPosition (k, ordered), lowBins.re);
+            _mm256_storeu_pd (out + sampleBinPosition (k + 1, ordered), lowBins.im);
+            _mm256_storeu_pd (out + sampleBinPosition (m - k, ordered), highBins.re);
+            _mm256_storeu_pd (out + sampleBinPosition (m - k - 1, ordered), highBins.im);
+        }
+        else
+        {
+            storeSampleBin (out, n, ordered, 0, lowBins.re);
+            storeSampleBin (out, n, ordered, 1, lowBins.im);
+            storeSampleBin (out, n, ordered, m, highBins.re);
+            storeSampleBin (out, n, ordered, m - 1, highBins.im);
+        }
+    }
+
+    // k = m / 2, where E and O are real and W^k = -i.
+    const __m256d middle = value (m - 1);
+    const __m128d even = _mm256_castpd256_pd128 (middle), odd = _mm256_extractf128_pd (middle, 1);
+    const __m128d minusOdd = _mm_sub_pd (_mm_setzero_pd(), odd);
+    storeSampleBin (out, n, ordered, m / 2, _mm256_insertf128_pd (_mm256_castpd128_pd256 (even), minusOdd, 1));
+}
+
+void splitIntoHalfSpectra (int n, const double* in, const double* rotations, double* v, bool ordered)
+{
+    const int m = n / 2;
+    const auto put = [v] (int index, __m256d x) { _mm256_storeu_pd (v + 4 * index, x); };
+    for (int k = 0; k < m / 2; k += 2)
+    {
+        Complex4 low, high; // X[k], X[k + 1] and X[m - k], X[m - k - 1]
+        if (k != 0)
+        {
+            low = pairOfBins (_mm256_loadu_pd (in + sampleBinPosition (k, ordered)),
+                              _mm256_loadu_pd (in + sampleBinPosition (k + 1, ordered)));
+            high = pairOfBins (_mm256_loadu_pd (in + sampleBinPosition (m - k, ordered)),
+                               _mm256_loadu_pd (in + sampleBinPosition (m - k - 1, ordered)));
+        }
+        else
+        {
+            low = pairOfBins (loadSampleBin (in, n, ordered, 0), loadSampleBin (in, n, ordered, 1));
+            high = pairOfBins (loadSampleBin (in, n, ordered, m), loadSampleBin (in, n, ordered, m - 1));
+        }
+        high = conjugated (high);
+        const Complex4 even = low + high;
+        const Complex4 odd = rotatedBack (rotations + 4 * k, low - high);
+        const __m256d r0 = _mm256_permute2f128_pd (even.re, odd.re, 0x20), r1 = _mm256_permute2f128_pd (even.re, odd.re, 0x31);
+        const __m256d i0 = _mm256_permute2f128_pd (even.im, odd.im, 0x20), i1 = _mm256_permute2f128_pd (even.im, odd.im, 0x31);
+        if (k == 0)
+            put (0, r0);
+        else
+        {
+            put (2 * k - 1, r0);
+            put (2 * k, i0);
+        }
+        put (2 * k + 1, r1);
+        put (2 * k + 2, i1);
+    }
+
+    // k = m / 2: E = 2 Re X, O = -2 Im X.
+    const __m256d bin = loadSampleBin (in, n, ordered, m / 2);
+    const __m128d re = _mm256_castpd256_pd128 (bin), im = _mm256_extractf128_pd (bin, 1);
+    const __m128d even = _mm_add_pd (re, re), odd = _mm_sub_pd (_mm_setzero_pd(), _mm_add_pd (im, im));
+    put (m - 1, _mm256_insertf128_pd (_mm256_castpd128_pd256 (even), odd, 1));
+}
+template <typename T>
+void copyElements (T* target, const T* source, int count)
+{
+    std::memcpy (static_cast<void*> (target), source, sizeof (T) * static_cast<std::size_t> (count));
+}
+
+template <typename T>
+void laneTransform (const FFTSetup<T>& setup, const T* input, T* output, T* work, bool forward, bool ordered)
+{
+    constexpr bool plain = std::is_same_v<T, double>;
+    const int n = setup.N, m = plain ? n / 4 : n / 2;
+    const int doubles = plain ? n : 2 * n;
+    const int nf = setup.laneIfac[1];
+    const double* twiddles = setup.laneData;
+    const double* rotations = setup.laneData + laneRotationsOffset (m);
+    Double4* const buffers[2] = { reinterpret_cast<Double4*> (output), reinterpret_cast<Double4*> (work) };
+
+    if (forward)
+    {
+        // The passes end in the work buffer, from where the combining step writes the output.
+        const auto* in = reinterpret_cast<const Double4*> (input);
+        int target = (nf % 2 == 1) ? 1 : 0;
+        if (target == 0 && input == output)
+        {
+            copyElements (work, input, n);
+            in = buffers[1];
+        }
+        const Double4* result = runForwardPasses (m, setup.laneIfac, twiddles, in, buffers, target, false);
+        auto* out = reinterpret_cast<double*> (output);
+        if constexpr (plain)
+            combineQuarterSpectra (n, reinterpret_cast<const double*> (result), rotations, out, ordered);
+        else
+            combineHalfSpectra (n, reinterpret_cast<const double*> (result), rotations, out, ordered);
+    }
+    else
+    {
+        int first = (nf % 2 == 1) ? 1 : 0; // so that the last pass lands in the output
+        if (first == 0 && input == output)
+            first = 1;
+        const auto* in = reinterpret_cast<const double*> (input);
+        if constexpr (plain)
+            splitIntoQuarterSpectra (n, in, rotations, reinterpret_cast<double*> (buffers[first]), ordered);
+        else
+            splitIntoHalfSpectra (n, in, rotations, reinterpret_cast<double*> (buffers[first]), ordered);
+        int target = first ^ 1;
+        const Double4* result = runBackwardPasses (m, setup.laneIfac, twiddles, buffers[first], buffers, target, false);
+        if (result != buffers[0])
+            copyElements (reinterpret_cast<double*> (output), reinterpret_cast<const double*> (result), doubles);
+    }
+}
+
 // Two complex products per register, in the interleaved layout: no shuffles across halves.
 // With Accumulate false, ab is not read: the result is that of accumulating into zeros.
 template <bool Accumulate>
@@ -353,6 +789,8 @@ template <typename T>
 void transform (const FFTSetup<T>* setup, const T* input, T* output, T* work, bool forward, bool ordered)
 {
     const auto run = [&] (T* workBuffer) {
+        if (setup->laneData != nullptr && useAVX2())
+            return avx2::laneTransform (*setup, input, output, workBuffer, forward, ordered);
         if (useAVX2())
             avx2::transformWithWork (*setup, input, output, workBuffer, forward, ordered);
         else
@@ -398,6 +836,51 @@ bool setFFTInstructionSet (FFTInstructionSet instructionSet) noexcept
 }
 
 //==============================================================================
+namespace
+{
+// The factor table and twiddles of the shorter size L, then the rotations by
+// W^(l k) of the combining step: for doubles per group of four bins k and l = 1, 2, 3 four cosines
+// and four sines; for two lanes per pair of bins k, k + 1 the cosines (each twice) and the sines.
+template <typename T>
+bool prepareLaneTransform (FFTSetup<T>& setup)
+{
+    constexpr bool plain = std::is_same_v<T, double>;
+    const int n = setup.N, m = plain ? n / 4 : n / 2;
+    if (! factorise (m, setup.laneIfac))
+        return false;
+    const int offset = laneRotationsOffset (m);
+    setup.laneData = alignedCalloc<double> (static_cast<std::size_t> (plain ? offset + 3 * m : offset + 2 * m));
+    if (setup.laneData == nullptr)
+        return false;
+
+    fillTwiddles (setup.laneIfac, m, setup.laneData);
+
+    constexpr double twoPi = 6.283185307179586;
+    const auto angle = [n] (int k) { return twoPi * static_cast<double> (k) / static_cast<double> (n); };
+    double* rotations = setup.laneData + offset;
+    if constexpr (plain)
+    {
+        for (int k0 = 0; k0 < m / 2; k0 += 4)
+            for (int l = 1; l < 4; ++l)
+                for (int j = 0; j < 4; ++j)
+                {
+                    rotations[6 * k0 + 8 * (l - 1) + j] = std::cos (angle (l * (k0 + j)));
+                    rotations[6 * k0 + 8 * (l - 1) + 4 + j] = std::sin (angle (l * (k0 + j)));
+                }
+    }
+    else
+    {
+        for (int k = 0; k < m / 2; k += 2)
+            for (int j = 0; j < 4; ++j)
+            {
+                rotations[4 * k + j] = std::cos (angle (k + j / 2));
+                rotations[4 * k + 4 + j] = std::sin (angle (k + j / 2));
+            }
+    }
+    return true;
+}
+} // namespace
+
 template <typename T>
 FFTSetup<T>* createFFTSetup (int N)
 {
@@ -425,6 +908,12 @@ FFTSetup<T>* createFFTSetup (int N)
     }
     setup->twiddle = setup->data;
     fillTwiddles (setup->ifac, N, setup->twiddle);
+
+    if (N % (std::is_same_v<T, double> ? 32 : 8) == 0 && processorHasAVX2() && ! prepareLaneTransform (*setup))
+    {
+        destroyFFTSetup (setup);
+        return nullptr;
+    }
     return setup;
 }
 
@@ -434,6 +923,7 @@ void destroyFFTSetup (FFTSetup<T>* setup) noexcept
     if (setup == nullptr)
         return;
     alignedFree (setup->data);
+    alignedFree (setup->laneData);
     delete setup;
 }
 

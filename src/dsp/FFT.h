@@ -38,6 +38,15 @@ struct FFTSetup
     int kind = 0;     // 0: real transform, the only kind made
     T* data = nullptr; // aligned block of N elements holding the twiddle table
     T* twiddle = nullptr;
+
+    // Where the processor has AVX2, sizes divisible by 32 (doubles) or 8 (two lanes) run as several
+    // shorter transforms side by side, one per lane of a four-double register, followed by a step
+    // that combines their spectra: for doubles four transforms of N / 4 over the samples 4j + l,
+    // for two lanes two of N / 2 per channel over the even and the odd samples. laneIfac is the
+    // factor table of that shorter size L; laneData holds its twiddles (L doubles, shared by the
+    // lanes), then on a 64-byte boundary the rotations of the combining step. Null otherwise.
+    int laneIfac[15] = {};
+    double* laneData = nullptr;
 };
 
 // Null for N <= 0, for a prime factor other than 2, 3 and 5, and when memory runs out.

@@ -308,6 +308,41 @@ TEST_P (FFTInstructionSets, TwoLaneTransformEqualsTwoPlainOnes)
     }
 }
 
+TEST_P (FFTInstructionSets, TwoLaneTransformsInEveryLayoutAndDirectionEqualThePlainOnes)
+{
+    // Sizes with and without a factor 8 and 32, with odd and even factor counts of their halves
+    // and quarters, in place and out of place.
+    for (int n : { 6, 8, 16, 40, 96, 250, 256, 480, 512, 1800, 1920 })
+    {
+        SetupPointer<double> plain (createFFTSetup (n));
+        SetupPointer<S_Sample> twoLane (createFFTSetup<S_Sample> (n));
+        const auto left = randomSignal (n, 17u * static_cast<unsigned> (n));
+        const auto right = randomSignal (n, 19u * static_cast<unsigned> (n));
+        std::vector<S_Sample> in (static_cast<size_t> (n));
+        for (size_t i = 0; i < in.size(); ++i)
+            in[i] = S_Sample (left[i], right[i]);
+
+        for (int direction : { 0, 1 })
+            for (int ordered : { 0, 1 })
+            {
+                const auto leftResult = transformed (plain.get(), left, direction, ordered);
+                const auto rightResult = transformed (plain.get(), right, direction, ordered);
+                const double tolerance = 1e-14 * std::max (largestMagnitude (leftResult), largestMagnitude (rightResult));
+
+                std::vector<S_Sample> out (in.size()), work (in.size()), inPlace = in;
+                fftTransform (twoLane.get(), in.data(), out.data(), work.data(), direction, ordered);
+                fftTransform (twoLane.get(), inPlace.data(), inPlace.data(), work.data(), direction, ordered);
+                for (size_t i = 0; i < out.size(); ++i)
+                {
+                    ASSERT_NEAR (out[i].left(), leftResult[i], tolerance) << n << " direction " << direction << " ordered " << ordered << " at " << i;
+                    ASSERT_NEAR (out[i].right(), rightResult[i], tolerance) << n << " direction " << direction << " ordered " << ordered << " at " << i;
+                    ASSERT_EQ (inPlace[i].left(), out[i].left()) << n << " direction " << direction << " ordered " << ordered << " at " << i;
+                    ASSERT_EQ (inPlace[i].right(), out[i].right()) << n << " direction " << direction << " ordered " << ordered << " at " << i;
+                }
+            }
+    }
+}
+
 TEST_P (FFTInstructionSets, KnownSpectra)
 {
     SetupPointer<double> setup (createFFTSetup (8));
@@ -338,8 +373,9 @@ TEST_P (FFTInstructionSets, KnownSpectra)
 
 TEST_P (FFTInstructionSets, InPlaceAndWithoutWorkBufferMatchOutOfPlace)
 {
-    // Odd and even factor counts take different first buffers; 10240 needs a heap temporary.
-    for (int n : { 4, 8, 12, 30, 480, 512, 960, 10240 })
+    // Odd and even factor counts (of the size and of its quarter) take different first buffers;
+    // 10240 needs a heap temporary.
+    for (int n : { 4, 8, 12, 30, 96, 256, 480, 512, 960, 1920, 10240 })
     {
         SetupPointer<double> setup (createFFTSetup (n));
         const auto x = randomSignal (n, 3u * static_cast<unsigned> (n));
