@@ -160,7 +160,8 @@ void XovCalderwispAudioProcessorEditor::setScale (float s)
 
     stateController->setConfigValue ("ui_scale", "scale", String::formatted ("%.*f", 2, (double) scale));
 
-    // The base's own last steps (the overlays follow the scale as they come in).
+    // The base's own last steps: open dialogs and overlays follow the scale.
+    applyScaleToOverlays();
     repaint();
 }
 

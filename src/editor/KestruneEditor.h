@@ -303,11 +303,13 @@ public:
     int frameRate = 25;
     std::atomic<int> ticksInFlight { 0 };
 
+    /** Passes the scale to the open dialog's overlay, the help overlay and the banner. */
+    void applyScaleToOverlays();
+
 private:
     void helpButtonClicked();
     void settingsButtonClicked();
     void buildPresetBoxItems();
-    void applyScaleToOverlays();
     WindowOverlay* getOpenDialogOverlay() const noexcept;
     void runHostCalls (bool syncParameters, bool flushChanges);
     void updateToolbarState();
