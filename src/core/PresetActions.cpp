@@ -92,7 +92,11 @@ int PresetActions::createUserPreset (StateController& controller, const juce::St
             state->changed = true;
         }
 
-        dropUnsavedChanges (controller);
+        // The free slot can be the current one (another instance deleted its preset from the
+        // file): reverting it now would throw away the values it just took.
+        if (slot != m.currentPreset)
+            dropUnsavedChanges (controller);
+
         selectWithoutRecord (m, slot);
 
         const bool saved = m.saveCurrentPreset (controller.confFileName);

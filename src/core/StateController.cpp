@@ -190,6 +190,26 @@ bool StateController::isPresetNameUsed (const juce::String& name)
     return false;
 }
 
+int StateController::stepPreset (int direction)
+{
+    const juce::ScopedLock sl (stateMutex);
+    auto& m = *paramManager;
+    const int step = direction < 0 ? -1 : 1;
+
+    for (int slot = m.currentPreset + step; m.isValidSlot (slot); slot += step)
+    {
+        const auto* state = m.getPreset (slot);
+        if (state != nullptr && (! m.isUserSlot (slot) || state->stored))
+        {
+            loadPreset (slot);
+            return slot;
+        }
+    }
+
+    updateDerivedFlags();
+    return -1;
+}
+
 //==============================================================================
 void StateController::switchToA()   { switchTo (false); }
 void StateController::switchToB()   { switchTo (true); }
@@ -653,6 +673,37 @@ void StateController::readStateXml (const juce::XmlElement& element)
     m.applyState (state);
     m.captureCurrentState();
     updateDerivedFlags();
+}
+
+bool StateController::readStateXmlAsUndoStep (const juce::XmlElement& element)
+{
+    const juce::ScopedLock sl (stateMutex);
+    auto& m = *paramManager;
+
+    const auto valuesBefore = currentValues();
+    const auto keysBefore = m.currentExtraKeys;
+    const bool recorded = undoHistory.pushPresetValues (m.getCurrentPresetState().name, valuesBefore, keysBefore);
+
+    // A value text equal to the one the parameter shows now names the present value: keep it
+    // exactly instead of the rounded value its text reads back as.
+    juce::XmlElement state (element);
+    for (int i = 0; i < m.getParameterCount(); ++i)
+        if (auto* p = m.getParameter (i); p != nullptr && state.hasAttribute (p->getID())
+                                          && state.getStringAttribute (p->getID()) == p->getText (p->getValue()))
+            state.removeAttribute (p->getID());
+
+    readStateXml (state);
+
+    if (recorded && currentValues() == valuesBefore && m.currentExtraKeys == keysBefore)
+    {
+        undoHistory.dropLast();
+        return false;
+    }
+
+    if (recorded)
+        undoChanged = true;
+
+    return recorded;
 }
 
 //==============================================================================

@@ -80,6 +80,11 @@ public:
     /** Whether any slot bears the name, letter case aside. */
     bool isPresetNameUsed (const juce::String& name);
 
+    /** Selects the nearest slot below (direction < 0) or above the current one that is a
+        factory slot or a user slot holding a stored preset, as one undo step. Answers the slot,
+        or -1 when there is none: then nothing changes and no record is left. */
+    int stepPreset (int direction);
+
     void switchToA();
     void switchToB();
     void copyAToB();
@@ -110,6 +115,11 @@ public:
         the parameters' present values) and applies it; the current slot and the A/B states that
         follow take it over. No record. */
     void readStateXml (const juce::XmlElement& element);
+
+    /** readStateXml as one undo step of the values, extra keys and name shown before; a state
+        that changes nothing leaves no record. A value text equal to the parameter's present
+        text keeps the present, exact value. Answers whether the record was made. */
+    bool readStateXmlAsUndoStep (const juce::XmlElement& element);
 
     //==============================================================================
     /** Product settings (sections and keys of the product settings file), shared by every

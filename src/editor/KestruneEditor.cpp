@@ -359,15 +359,7 @@ void KestruneEditor::closeHelpOverlay()
     tooltipWindow.setEnabled (true);
 }
 
-void KestruneEditor::showContextMenu (const MouseEvent&, PopupMenu&) {}
-void KestruneEditor::handleMenuResult (int) {}
-void KestruneEditor::buttonClicked (Button*) {}
 void KestruneEditor::registerHelpItems() {}
-
-bool KestruneEditor::keyPressed (const KeyPress&, Component*)
-{
-    return false;
-}
 
 //==============================================================================
 void KestruneEditor::sliderValueChanged (Slider* slider)

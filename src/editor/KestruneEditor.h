@@ -71,7 +71,24 @@ public:
     void comboBoxChanged (juce::ComboBox*) override;
 
     using juce::Component::keyPressed;
+
+    /** Command+V pastes and Command+C copies the state code (Command is Control on Linux;
+        other modifiers do not matter); any other key is not used. */
     bool keyPressed (const juce::KeyPress&, juce::Component* originatingComponent) override;
+
+    /** Puts the state code of the current state on the clipboard. */
+    virtual void copyState();
+
+    /** Hands the clipboard's text to applyStateCode. */
+    virtual void pasteState();
+
+    /** Applies a pasted state code as one undo step and tells the host; a code with a preset
+        name that no preset bears also creates a user preset of that name when a user slot is
+        free. A text that is not a code of this product changes nothing: answers false. */
+    virtual bool applyStateCode (const juce::String& text);
+
+    /** The state code of the current state, without a preset name. */
+    juce::String buildStateCode();
 
     /** A change message from an open banner or help overlay closes it; any change message also
         closes the open dialog window. */
@@ -103,11 +120,39 @@ public:
         "create preset" dialog confirms, and what a pasted state with a preset name does. */
     int createUserPreset (const juce::String& name);
 
-    /** Appends the editor's own entries to the menu and shows it. */
+    /** Appends the editor's own entries to the menu and shows it at the mouse position; the
+        chosen command runs later through menuResultCallback. */
     virtual void showContextMenu (const juce::MouseEvent& event, juce::PopupMenu& menu);
 
-    /** Runs a command of the context menu or the preset menu; 0 does nothing. */
+    /** The editor's own context menu entries: the UI scales (when showScaleMenu), the instance
+        name and the state copy, paste and share. */
+    void addContextMenuItems (juce::PopupMenu& menu);
+
+    /** The callback of both menus: runs the command on the editor, nothing once the editor is
+        gone (the pointer is null then) or for any other component. */
+    static void menuResultCallback (int id, juce::Component* target);
+
+    /** Runs a command of the context menu or the preset menu (MenuCommand); 0 and unknown ids
+        do nothing. */
     void handleMenuResult (int id) override;
+
+    /** The menu command ids. */
+    enum MenuCommand
+    {
+        resetPresetCommand = 1,
+        saveUserPresetCommand = 2,
+        overwriteUserPresetCommand = 3,
+        deleteUserPresetCommand = 4,
+        copyStateCommand = 5,
+        pasteStateCommand = 6,
+        shareStateCommand = 7,
+        saveDefaultPresetCommand = 8,
+        revertDefaultPresetCommand = 9,
+        scale100Command = 20,
+        scale125Command = 21,
+        scale150Command = 22,
+        renameInstanceCommand = 99
+    };
 
     /** Sets the UI scale: exactly 1.25 or 1.5, anything else is 1.0. Resizes the editor from
         `baseWidth` and `baseHeight`, writes [ui_scale] scale with two decimals and passes the
@@ -255,6 +300,8 @@ public:
     std::atomic<int> ticksInFlight { 0 };
 
 private:
+    void helpButtonClicked();
+    void settingsButtonClicked();
     void buildPresetBoxItems();
     void applyScaleToOverlays();
     WindowOverlay* getOpenDialogOverlay() const noexcept;

@@ -354,6 +354,18 @@ TEST_F (OverlayDialogsOnScreen, CreatingAUserPresetFromAModifiedFactoryPreset)
     editor->timerTick();
     EXPECT_EQ (editor->presetBox.getText(), "Lead one");
     EXPECT_TRUE (editor->presetBox.isItemEnabled (slot + 1));
+
+    // Another instance deleted the current user preset from the file: its slot is the free one
+    // now, and the new preset keeps the values shown.
+    ASSERT_TRUE (manager().deleteUserPreset (controller().confFileName, slot));
+    processor->getParameterAt (P::mixIndex).setValue (true, 61.0);
+    const auto shown = values();
+    createPreset ("Again");
+    EXPECT_EQ (manager().currentPreset, slot);
+    EXPECT_EQ (values(), shown);
+    EXPECT_EQ (valuesOf (manager().presets[(size_t) slot]), shown);
+    EXPECT_EQ (presetEntries()[0].name, "Again");
+    EXPECT_FALSE (presetEntries()[0].deleted);
 }
 
 TEST_F (OverlayDialogsOnScreen, CreatingWithEveryUserSlotUsedChangesNothing)
