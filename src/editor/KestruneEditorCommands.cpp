@@ -84,9 +84,8 @@ void KestruneEditor::buttonClicked (Button* button)
     }
 }
 
-// The hover help and the settings overlay open here.
+// The hover help opens here; the settings window opens in KestruneEditorSettings.cpp.
 void KestruneEditor::helpButtonClicked() {}
-void KestruneEditor::settingsButtonClicked() {}
 
 //==============================================================================
 bool KestruneEditor::keyPressed (const KeyPress& key, Component*)

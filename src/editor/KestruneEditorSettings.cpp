@@ -10,6 +10,11 @@
 
 using namespace juce;
 
+void KestruneEditor::settingsButtonClicked()
+{
+    showSettingsOverlay();
+}
+
 void KestruneEditor::showSettingsOverlay()
 {
     String incrementMode;

@@ -287,3 +287,24 @@ TEST_F (SettingsWindowOnScreen, AKnownUpdateShowsTheMarkerAndTheDownload)
     EXPECT_FALSE (next->updateMarker.isVisible());
     EXPECT_EQ (next->updateStatus.getText(), "Product is up to date.\nSearched for updates 5 second(s) ago.");
 }
+
+TEST_F (SettingsWindowOnScreen, TheToolbarButtonOpensANewWindowEachTime)
+{
+    editor->setScale (1.5f);
+    editor->settingsButton.triggerClick();
+    dispatchPendingMessages();
+    auto* first = dynamic_cast<SettingsOverlay*> (editor->dialogOverlay);
+    ASSERT_NE (first, nullptr);
+    auto* dialog = dynamic_cast<XOVDialog*> (editor->dialogWindow.get());
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getName(), "SETTINGS");
+    EXPECT_EQ (dialog->getContentComponent(), first);
+    EXPECT_TRUE (dialog->isCurrentlyModal (false));
+    EXPECT_EQ (first->getLocalBounds(), juce::Rectangle<int> (0, 0, 690, 540));
+
+    const juce::Component::SafePointer<SettingsOverlay> old (first);
+    editor->settingsButton.triggerClick();
+    dispatchPendingMessages();
+    EXPECT_EQ (old.getComponent(), nullptr);
+    EXPECT_NE (dynamic_cast<SettingsOverlay*> (editor->dialogOverlay), nullptr);
+}
