@@ -4,6 +4,7 @@
 
 #include "support/FakePlatform.h"
 #include "support/OnScreen.h"
+#include "support/RecordingRenderer.h"
 #include "support/StateFixtures.h"
 #include "support/ZipFixtures.h"
 
@@ -680,4 +681,70 @@ TEST_F (SettingsOverlayTest, PathsWithSpecialCharactersReachTheRepairUnchanged)
     EXPECT_EQ (platform.repairs, juce::StringArray (juce::String ("tester"), special.getFullPathName() + "/Kestrune"));
     overlay.reset();
     setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
+}
+
+//==============================================================================
+TEST (MouseToggleButtonPicture, WordsSwapSidesWithTheToggle)
+{
+    for (bool on : { true, false })
+    {
+        SCOPED_TRACE (on);
+        MouseToggleButton button;
+        button.mouseShape.addRoundedRectangle (0.0f, 0.0f, 60.0f, 100.0f, 20.0f);
+        button.setToggleState (on, juce::dontSendNotification);
+        button.setSize (200, 56);
+
+        RecordingRenderer renderer (200, 56);
+        {
+            juce::Graphics g (renderer);
+            button.paintButton (g, false, false);
+        }
+        const auto& rec = renderer.recording;
+
+        const juce::String left = on ? "Continuous" : "Stepped";
+        const juce::String right = on ? "Stepped" : "Continuous";
+        const auto black = rec.glyphsIn (juce::Colour (0xff000000u));
+        const auto white = rec.glyphsIn (juce::Colour (0xffffffffu));
+        ASSERT_EQ ((int) black.size(), left.length() + right.length());
+        ASSERT_EQ (white.size(), black.size());
+
+        juce::String blackText;
+        for (const auto& e : black)
+            blackText += juce::String::charToString ((juce::juce_wchar) e.glyphNumber);
+        EXPECT_EQ (blackText, left + right);
+
+        // The left word ends at 0.3 w, the right one starts at 0.7 w; white sits a pixel higher.
+        EXPECT_LT (black[(size_t) left.length() - 1].position.x, 60.0f);
+        EXPECT_GT (black[(size_t) left.length() - 1].position.x, 40.0f);
+        EXPECT_FLOAT_EQ (black[(size_t) left.length()].position.x, 140.0f);
+        EXPECT_FLOAT_EQ (black[0].position.y, 18.0f);
+        EXPECT_FLOAT_EQ (white[0].position.y, 17.0f);
+        EXPECT_FLOAT_EQ (black[0].font.getHeight(), 14.0f);
+
+        const auto shape = rec.fillsIn (juce::Colour (0xff202020u));
+        ASSERT_EQ (shape.size(), 1u);
+        const auto bounds = shape[0].pixelPath().getBounds();
+        EXPECT_NEAR (bounds.getX(), 100.0f - 16.8f, 0.01f);
+        EXPECT_NEAR (bounds.getRight(), 100.0f + 16.8f, 0.01f);
+        EXPECT_NEAR (bounds.getY(), 0.0f, 0.01f);
+        EXPECT_NEAR (bounds.getBottom(), 56.0f, 0.01f);
+    }
+}
+
+TEST (MenuMarkerPicture, BlueCircleWithAnExclamationMark)
+{
+    MenuMarker marker;
+    marker.setSize (10, 10);
+    RecordingRenderer renderer (10, 10);
+    {
+        juce::Graphics g (renderer);
+        marker.paint (g);
+    }
+    const auto circle = renderer.recording.fillsIn (juce::Colour (0xff0084f2u));
+    ASSERT_EQ (circle.size(), 1u);
+    EXPECT_EQ (circle[0].pixelPath().getBounds(), juce::Rectangle<float> (0.0f, 0.0f, 10.0f, 10.0f));
+    EXPECT_TRUE (circle[0].covers ({ 5.0f, 5.0f }));
+    EXPECT_FALSE (circle[0].covers ({ 0.5f, 0.5f }));
+    EXPECT_EQ (renderer.recording.glyphsIn (juce::Colours::white).size(), 1u);
+    EXPECT_EQ (renderer.recording.glyphText(), juce::String::charToString (0xf12a));
 }
