@@ -153,6 +153,12 @@ TEST_F (LocalDataFiles, ImportKeepsAVerifiedBackupAndStartsFromAFreshTemporaryFo
     EXPECT_EQ (describeFolder (folders.data), "global.conf=new global\npresets/x.conf=x");
     EXPECT_EQ (describeFolder (folders.backup), "earlier.conf=from an earlier import\nglobal.conf=old global\nonly-old.conf=old");
     EXPECT_FALSE (folders.temporary.exists());
+
+    // A second import adds to the backup; the later copy wins for the same name.
+    writeZip (package, { { "global.conf", "third" } });
+    ASSERT_EQ (LocalData::importPackage (package, folders), LocalData::ImportResult::done);
+    EXPECT_EQ (describeFolder (folders.data), "global.conf=third");
+    EXPECT_EQ (describeFolder (folders.backup), "earlier.conf=from an earlier import\nglobal.conf=new global\nonly-old.conf=old\npresets/x.conf=x");
 }
 
 TEST_F (LocalDataFiles, LeftoverTemporaryLinkGoesWithoutTouchingWhatItPointsTo)
