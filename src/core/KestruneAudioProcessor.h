@@ -148,6 +148,17 @@ public:
     static Parameter& getPlaceholderParameter() noexcept;
 
     bool isPrepared() const noexcept                        { return prepared; }
+
+    /** The sample rate the instance runs at: 44100 until the host prepares it. */
+    double getCurrentSampleRate() const noexcept            { return sampleRate; }
+
+    /** The latency shown to the user; a product that applies latency changes later shows the
+        coming one. */
+    virtual int getDisplayedLatencySamples()                { return getLatencySamples(); }
+
+    /** Rendering at the highest quality always (the mirror of [rendering] always_highest_quality). */
+    bool isAlwaysHighestQuality() const noexcept            { return alwaysHighestQuality; }
+    void setAlwaysHighestQuality (bool on) noexcept         { alwaysHighestQuality = on; }
     bool isHostBypassed() const noexcept                    { return hostBypassed.load (std::memory_order_acquire); }
 
     //==============================================================================

@@ -105,6 +105,14 @@ public:
         button. */
     void showOverlayInDialog (WindowOverlay* overlay);
 
+    /** Builds the settings window with the current settings, latency, sample rate, about and
+        update texts and shows it in the dialog window; what the toolbar's settings button does. */
+    void showSettingsOverlay();
+
+    /** The settings window's changes ("changeSettings_..."), applied from the state of its
+        controls; false for any other text or when the open dialog is no settings window. */
+    bool handleSettingsAction (const juce::String& message);
+
     /** The dialog's close button: the window goes, its overlay without an action. */
     void dialogClosed (XOVDialog* dialog) override;
 

@@ -84,13 +84,11 @@ void KestruneEditor::buttonClicked (Button* button)
     }
 }
 
+// The settings window opens in KestruneEditorSettings.cpp.
 void KestruneEditor::helpButtonClicked()
 {
     setHelpOverlayOpen (helpButton.getToggleState());
 }
-
-// The settings overlay opens here.
-void KestruneEditor::settingsButtonClicked() {}
 
 //==============================================================================
 bool KestruneEditor::keyPressed (const KeyPress& key, Component*)

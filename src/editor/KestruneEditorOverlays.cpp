@@ -138,6 +138,9 @@ int KestruneEditor::createUserPreset (const juce::String& name)
 
 void KestruneEditor::actionListenerCallback (const juce::String& message)
 {
+    if (handleSettingsAction (message))
+        return;
+
     PresetActions::HostCalls calls;
     auto* overlay = getOpenDialogOverlay();
 

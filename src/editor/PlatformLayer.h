@@ -1,14 +1,14 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
+#include <functional>
 
 /** What the editor asks of the operating system: the clock, launching a web address or a folder,
     and the clipboard. Everything goes through the one object that get() answers, so tests can
     replace it with a fake (setForTesting) and no test opens a browser or touches the real
-    clipboard. Later needs (file chooser, message boxes, user names, file owners) are added here
-    as further virtuals with the same pattern.
+    clipboard, chooser or message box, and no test changes the owner of a file.
 
     Programs are started with an argument vector and never through a shell: JUCE's Linux
     browser and document launchers hand their text to /bin/sh. */
@@ -33,6 +33,66 @@ public:
     virtual juce::String getClipboardText();
     virtual void copyToClipboard (const juce::String& text);
 
+    //==============================================================================
+    /** What a file chooser asks for. */
+    struct FileChooserRequest
+    {
+        juce::String title;
+        juce::File initialFolder;
+        juce::String pattern;
+        bool saveMode = false;
+        bool warnAboutOverwriting = false;
+    };
+
+    /** Shows the native file chooser (asynchronous) and calls back on the message thread with
+        the chosen file, or with an empty File when the user cancelled. */
+    virtual void chooseFile (const FileChooserRequest& request, std::function<void (const juce::File&)> onChosen);
+
+    /** An asynchronous alert window with one button (an empty text gives JUCE's "OK"), centred
+        on the associated component when there is one. */
+    virtual void showMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                                 const juce::String& buttonText, juce::Component* associated);
+
+    /** An asynchronous alert window with two buttons; calls back with true when the first one
+        was pressed, false for the second, escape or a dismissed window. */
+    virtual void showConfirmation (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                                   const juce::String& firstButton, const juce::String& secondButton,
+                                   juce::Component* associated, std::function<void (bool confirmed)> onAnswer);
+
+    //==============================================================================
+    /** The account name of this process's user; empty when the account database has no entry. */
+    virtual juce::String getLoginName();
+
+    /** The user's full name: the account database's name field up to its first comma, or the
+        login name when that field is empty. */
+    virtual juce::String getFullUserName();
+
+    /** The account name of a file's owner (the link's target for a symbolic link); empty when
+        the file cannot be examined or its owner has no entry in the account database. */
+    virtual juce::String getFileOwnerName (const juce::File& file);
+
+    /** Makes user the owner of the folder (not of its content) with administrator rights:
+        "pkexec chown -- user path", started by argument vector, waiting at most
+        ownerRepairWaitMs (the user answers the system's password prompt meanwhile). Refused
+        for a symbolic link, and skipped when pkexec is not installed. True when chown ended
+        with status 0. */
+    virtual bool repairOwner (const juce::String& user, const juce::File& folder);
+
+    static constexpr int ownerRepairWaitMs = 120000;
+
+    /** The argument vector of the owner repair: user and path stay one argument each. */
+    static juce::StringArray ownerRepairArguments (const juce::String& user, const juce::File& folder);
+
+    /** The full path of a program found in a PATH-like list of folders, else empty. */
+    static juce::String findProgram (const juce::String& name, const juce::String& searchPath);
+
+    /** Starts a program by argument vector (arguments[0] is looked up on PATH) with its standard
+        streams on /dev/null and waits until it ends, at most timeoutMs. Its exit status, or -1
+        when it could not be started, did not end normally or is still running (it is then left
+        to end by itself and reaped in the background). */
+    static int runAndWait (const juce::StringArray& arguments, int timeoutMs);
+
+    //==============================================================================
     /** Starts a program by argument vector (arguments[0] is looked up on PATH), detached from this
         process, its standard streams on /dev/null; the child is reaped so no zombie remains.
         False when it could not be started. */

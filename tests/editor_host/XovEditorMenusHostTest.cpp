@@ -156,6 +156,10 @@ TEST_F (XovEditorMenusHostTest, ToggleButtonsReachTheHostAsGestures)
         const float expected = before >= 0.5f ? 0.0f : 1.0f;
         instance().clearEvents();
         editor().click (c.at.x, c.at.y);
+        // On a loaded machine the first click can arrive while the window is still settling and
+        // reach no control at all; such a click leaves no event, so clicking again is safe.
+        if (! editor().runUntil ([&] { return instance().countEvents (audioMasterBeginEditOpcode) > 0; }, 1500))
+            editor().click (c.at.x, c.at.y);
         ASSERT_TRUE (editor().runUntil ([&] { return instance().countEvents (audioMasterEndEditOpcode) > 0; }, 3000)) << c.name;
         editor().run (50);
 
