@@ -25,6 +25,14 @@ namespace
         return { confirm.getX() - o.scaled (2.5f) - o.scaled (80.5f), confirm.getY(), o.scaled (80.5f), o.scaled (26.5f) };
     }
 
+    /** "Yes, overwrite" of the default-preset question. */
+    juce::Rectangle<int> overwriteButtonBounds (const WindowOverlay& o)
+    {
+        const int m = o.getContentMargin();
+        return { o.getWidth() - m - o.scaled (120.5f), o.getHeight() - o.scaled (13.5f) - o.scaled (25.5f),
+                 o.scaled (120.5f), o.scaled (26.5f) };
+    }
+
     /** "Yes, Delete" of the delete and revert questions. */
     juce::Rectangle<int> deleteButtonBounds (const WindowOverlay& o)
     {
@@ -34,26 +42,61 @@ namespace
 }
 
 //==============================================================================
-OverwriteDefaultPresetOverlay::OverwriteDefaultPresetOverlay (const juce::String& titleText)
+ConfirmQuestionOverlay::ConfirmQuestionOverlay (const juce::String& titleText, const juce::String& confirmText,
+                                                const juce::String& action, float width, float height,
+                                                ConfirmBounds bounds)
     : WindowOverlay (titleText),
-      confirmButton ("Yes, overwrite"),
-      cancelButton ("Cancel")
+      confirmButton (confirmText),
+      cancelButton ("Cancel"),
+      actionMessage (action),
+      designWidth (width),
+      designHeight (height),
+      confirmBounds (bounds)
 {
     setUpButton (*this, confirmButton, overlayLook);
     setUpButton (*this, cancelButton, overlayLook);
     setSize (scaled (designWidth), scaled (designHeight));
 }
 
-OverwriteDefaultPresetOverlay::~OverwriteDefaultPresetOverlay()
+ConfirmQuestionOverlay::~ConfirmQuestionOverlay()
 {
     releaseButton (*this, confirmButton);
     releaseButton (*this, cancelButton);
 }
 
-void OverwriteDefaultPresetOverlay::setScale (float newScale)
+void ConfirmQuestionOverlay::setScale (float newScale)
 {
     WindowOverlay::setScale (newScale);
     setSize (scaled (designWidth), scaled (designHeight));
+}
+
+void ConfirmQuestionOverlay::resized()
+{
+    WindowOverlay::resized();
+    const auto confirm = confirmBounds (*this);
+    confirmButton.setBounds (confirm);
+    cancelButton.setBounds (cancelBesides (confirm, *this));
+    overlayLook.scale = scale;
+}
+
+void ConfirmQuestionOverlay::buttonClicked (juce::Button* button)
+{
+    if (button == &confirmButton)
+    {
+        sendActionMessage (actionMessage);
+        sendChangeMessage();
+    }
+    else if (button == &cancelButton)
+    {
+        sendChangeMessage();
+    }
+}
+
+//==============================================================================
+OverwriteDefaultPresetOverlay::OverwriteDefaultPresetOverlay (const juce::String& titleText)
+    : ConfirmQuestionOverlay (titleText, "Yes, overwrite", "overwriteDefaultPresetOverlay_overwrite",
+                              designWidth, designHeight, overwriteButtonBounds)
+{
 }
 
 void OverwriteDefaultPresetOverlay::paint (juce::Graphics& g)
@@ -64,52 +107,12 @@ void OverwriteDefaultPresetOverlay::paint (juce::Graphics& g)
                    contentBounds.getX(), contentBounds.getY() + scaled (30.5f), contentBounds.getWidth(), black);
 }
 
-void OverwriteDefaultPresetOverlay::resized()
-{
-    WindowOverlay::resized();
-    const juce::Rectangle<int> confirm (getWidth() - contentMargin - scaled (120.5f),
-                                        getHeight() - scaled (13.5f) - scaled (25.5f),
-                                        scaled (120.5f), scaled (26.5f));
-    confirmButton.setBounds (confirm);
-    cancelButton.setBounds (cancelBesides (confirm, *this));
-    overlayLook.scale = scale;
-}
-
-void OverwriteDefaultPresetOverlay::buttonClicked (juce::Button* button)
-{
-    if (button == &confirmButton)
-    {
-        sendActionMessage ("overwriteDefaultPresetOverlay_overwrite");
-        sendChangeMessage();
-    }
-    else if (button == &cancelButton)
-    {
-        sendChangeMessage();
-    }
-}
-
 //==============================================================================
 DeleteUserPresetOverlay::DeleteUserPresetOverlay (const juce::String& titleText, StateController& controller)
-    : WindowOverlay (titleText),
-      confirmButton ("Yes, Delete"),
-      cancelButton ("Cancel")
+    : ConfirmQuestionOverlay (titleText, "Yes, Delete", "deleteUserPresetOverlay_delete",
+                              designWidth, designHeight, deleteButtonBounds),
+      presetName (controller.getCurrentPresetName())
 {
-    setUpButton (*this, confirmButton, overlayLook);
-    setUpButton (*this, cancelButton, overlayLook);
-    setSize (scaled (designWidth), scaled (designHeight));
-    presetName = controller.getCurrentPresetName();
-}
-
-DeleteUserPresetOverlay::~DeleteUserPresetOverlay()
-{
-    releaseButton (*this, confirmButton);
-    releaseButton (*this, cancelButton);
-}
-
-void DeleteUserPresetOverlay::setScale (float newScale)
-{
-    WindowOverlay::setScale (newScale);
-    setSize (scaled (designWidth), scaled (designHeight));
 }
 
 juce::String DeleteUserPresetOverlay::getQuestion() const
@@ -124,49 +127,11 @@ void DeleteUserPresetOverlay::paint (juce::Graphics& g)
     drawLabelText (g, getQuestion(), contentBounds.getX(), contentBounds.getY() + 30, contentBounds.getWidth(), black);
 }
 
-void DeleteUserPresetOverlay::resized()
-{
-    WindowOverlay::resized();
-    const auto confirm = deleteButtonBounds (*this);
-    confirmButton.setBounds (confirm);
-    cancelButton.setBounds (cancelBesides (confirm, *this));
-    overlayLook.scale = scale;
-}
-
-void DeleteUserPresetOverlay::buttonClicked (juce::Button* button)
-{
-    if (button == &confirmButton)
-    {
-        sendActionMessage ("deleteUserPresetOverlay_delete");
-        sendChangeMessage();
-    }
-    else if (button == &cancelButton)
-    {
-        sendChangeMessage();
-    }
-}
-
 //==============================================================================
 RevertDefaultPresetOverlay::RevertDefaultPresetOverlay (const juce::String& titleText)
-    : WindowOverlay (titleText),
-      confirmButton ("Yes, Delete"),
-      cancelButton ("Cancel")
+    : ConfirmQuestionOverlay (titleText, "Yes, Delete", "revertDefaultPresetOverlay_revert",
+                              designWidth, designHeight, deleteButtonBounds)
 {
-    setUpButton (*this, confirmButton, overlayLook);
-    setUpButton (*this, cancelButton, overlayLook);
-    setSize (scaled (designWidth), scaled (designHeight));
-}
-
-RevertDefaultPresetOverlay::~RevertDefaultPresetOverlay()
-{
-    releaseButton (*this, confirmButton);
-    releaseButton (*this, cancelButton);
-}
-
-void RevertDefaultPresetOverlay::setScale (float newScale)
-{
-    WindowOverlay::setScale (newScale);
-    setSize (scaled (designWidth), scaled (designHeight));
 }
 
 void RevertDefaultPresetOverlay::paint (juce::Graphics& g)
@@ -174,28 +139,6 @@ void RevertDefaultPresetOverlay::paint (juce::Graphics& g)
     paintWindowFrame (g, title);
     drawLabelText (g, "You are about to revert your default preset back to the factory setting, are you sure?",
                    contentBounds.getX(), contentBounds.getY() + scaled (30.5f), getWidth() - scaled (30.5f), black);
-}
-
-void RevertDefaultPresetOverlay::resized()
-{
-    WindowOverlay::resized();
-    const auto confirm = deleteButtonBounds (*this);
-    confirmButton.setBounds (confirm);
-    cancelButton.setBounds (cancelBesides (confirm, *this));
-    overlayLook.scale = scale;
-}
-
-void RevertDefaultPresetOverlay::buttonClicked (juce::Button* button)
-{
-    if (button == &confirmButton)
-    {
-        sendActionMessage ("revertDefaultPresetOverlay_revert");
-        sendChangeMessage();
-    }
-    else if (button == &cancelButton)
-    {
-        sendChangeMessage();
-    }
 }
 
 //==============================================================================
