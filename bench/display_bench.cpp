@@ -13,6 +13,8 @@
 #include "display/DisplayCurves.h"
 #include "display/PlotLayer.h"
 
+#include "BenchSupport.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
@@ -25,51 +27,10 @@
 
 namespace
 {
-    using Clock = std::chrono::steady_clock;
+    using bench::makeSpectrum;
+    using bench::secondsPerCall;
 
     volatile double sink = 0.0;
-
-    /** Seconds per call: the best of many short batches. */
-    double secondsPerCall (const std::function<void()>& call, double batchSeconds = 0.005, int batches = 30)
-    {
-        int calls = 1;
-        for (;;)
-        {
-            const auto start = Clock::now();
-            for (int i = 0; i < calls; ++i)
-                call();
-            if (std::chrono::duration<double> (Clock::now() - start).count() >= batchSeconds)
-                break;
-            calls *= 2;
-        }
-
-        double best = 1.0e30;
-        for (int batch = 0; batch < batches; ++batch)
-        {
-            const auto start = Clock::now();
-            for (int i = 0; i < calls; ++i)
-                call();
-            best = std::min (best, std::chrono::duration<double> (Clock::now() - start).count() / calls);
-        }
-        return best;
-    }
-
-    juce::var makeSpectrum (double sampleRate, int fftSize, std::mt19937& random)
-    {
-        std::normal_distribution<double> noise (0.0, 1.0);
-        const int m = fftSize / 2 + 1;
-        juce::Array<juce::var> values;
-        values.ensureStorageAllocated (5 * m);
-
-        for (int k = 0; k < m; ++k)
-            values.add (k * sampleRate / fftSize);
-
-        for (int k = 0; k < m; ++k)
-            for (int c = 0; c < 4; ++c)
-                values.add (noise (random) / (1.0 + k * 0.01));
-
-        return values;
-    }
 }
 
 int main()

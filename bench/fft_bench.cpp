@@ -18,6 +18,8 @@
 
 #include <sched.h>
 
+#include "BenchSupport.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -35,30 +37,10 @@ namespace
 
     volatile double sink = 0.0; // keeps results alive
 
-    /** Seconds per call: the best of many short batches, so that other load on the machine and
-        frequency changes count as little as possible. */
+    // Transforms are short: shorter batches than the shared default, a few fewer of them.
     double secondsPerCall (const std::function<void()>& call, double batchSeconds = 0.002, int batches = 25)
     {
-        int calls = 1;
-        for (;;)
-        {
-            const auto start = Clock::now();
-            for (int i = 0; i < calls; ++i)
-                call();
-            if (std::chrono::duration<double> (Clock::now() - start).count() >= batchSeconds)
-                break;
-            calls *= 2;
-        }
-
-        double best = 1.0e30;
-        for (int batch = 0; batch < batches; ++batch)
-        {
-            const auto start = Clock::now();
-            for (int i = 0; i < calls; ++i)
-                call();
-            best = std::min (best, std::chrono::duration<double> (Clock::now() - start).count() / calls);
-        }
-        return best;
+        return bench::secondsPerCall (call, batchSeconds, batches);
     }
 
     /** Measures two calls in alternation and returns their best times. */
