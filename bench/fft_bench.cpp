@@ -43,17 +43,7 @@ namespace
         return bench::secondsPerCall (call, batchSeconds, batches);
     }
 
-    /** Measures two calls in alternation and returns their best times. */
-    std::pair<double, double> compare (const std::function<void()>& ours, const std::function<void()>& reference)
-    {
-        double bestOurs = 1.0e30, bestReference = 1.0e30;
-        for (int round = 0; round < 4; ++round)
-        {
-            bestOurs = std::min (bestOurs, secondsPerCall (ours));
-            bestReference = std::min (bestReference, secondsPerCall (reference));
-        }
-        return { bestOurs, bestReference };
-    }
+    using bench::comparePaired;
 
     std::vector<double> randomSignal (size_t n, unsigned seed)
     {
@@ -82,7 +72,8 @@ namespace
     void benchmarkTransforms (FFTInstructionSet set)
     {
         setFFTInstructionSet (set);
-        std::printf ("\nReal FFT, %s (microseconds per transform; ratio = ours / FFTW r2c, FFTW_MEASURE)\n",
+        std::printf ("\nReal FFT, %s (microseconds per transform, medians; ratio = ours / FFTW r2c, FFTW_MEASURE,\n"
+                     "the median over 61 pairs of batches run back to back)\n",
                      instructionSetName (set));
         std::printf ("%6s %9s | %9s %6s | %9s %6s | %9s %6s | %10s %6s | %10s %6s\n", "N", "FFTW r2c", "ordered", "ratio",
                      "unordered", "ratio", "backward", "ratio", "two-lane", "vs 2x", "2-lane f+b", "vs 4x");
@@ -114,24 +105,25 @@ namespace
                 std::printf ("  N = %d: spectra differ by %g\n", n, difference);
 
             const auto runFFTW = [&] { fftw_execute (forward); sink = sink + fftwOut[1][0]; };
-            const auto [ordered, fftwTime] = compare ([&] { fftTransform (setup, in.data, out.data, work.data, 0, 1); sink = sink + out.data[1]; }, runFFTW);
-            const auto [unordered, fftwTime2] = compare ([&] { fftTransform (setup, in.data, out.data, work.data, 0, 0); sink = sink + out.data[1]; }, runFFTW);
-            const auto [backward, fftwTime3] = compare ([&] { fftTransform (setup, in.data, out.data, work.data, 1, 0); sink = sink + out.data[1]; }, runFFTW);
-            const auto [twoLane, fftwTime4] = compare ([&] { fftTransform2Lane (twoLaneSetup, twoIn.data, twoOut.data, twoWork.data); sink = sink + twoOut.data[1].left(); }, runFFTW);
+            const auto ordered = comparePaired ([&] { fftTransform (setup, in.data, out.data, work.data, 0, 1); sink = sink + out.data[1]; }, runFFTW);
+            const auto unordered = comparePaired ([&] { fftTransform (setup, in.data, out.data, work.data, 0, 0); sink = sink + out.data[1]; }, runFFTW);
+            const auto backward = comparePaired ([&] { fftTransform (setup, in.data, out.data, work.data, 1, 0); sink = sink + out.data[1]; }, runFFTW);
+            const auto twoLane = comparePaired ([&] { fftTransform2Lane (twoLaneSetup, twoIn.data, twoOut.data, twoWork.data); sink = sink + twoOut.data[1].left(); }, runFFTW);
             // The stereo convolver's block: unordered forward and backward, two lanes.
-            const auto [twoLaneRoundTrip, fftwTime5] = compare ([&] {
+            const auto twoLaneRoundTrip = comparePaired ([&] {
                 fftTransform (twoLaneSetup, twoIn.data, twoOut.data, twoWork.data, 0, 0);
                 fftTransform (twoLaneSetup, twoOut.data, twoOut.data, twoWork.data, 1, 0);
                 sink = sink + twoOut.data[1].left(); }, runFFTW);
-            const double reference = std::min ({ fftwTime, fftwTime2, fftwTime3, fftwTime4, fftwTime5 });
+            const double reference = bench::median ({ ordered.reference, unordered.reference, backward.reference,
+                                                      twoLane.reference, twoLaneRoundTrip.reference });
 
-            const double worstPlain = std::max ({ ordered, unordered, backward }) / reference;
+            const double worstPlain = std::max ({ ordered.ratio, unordered.ratio, backward.ratio });
             std::printf ("%6d %9.3f | %9.3f %6.2f | %9.3f %6.2f | %9.3f %6.2f | %10.3f %6.2f | %10.3f %6.2f%s%s\n", n, reference * 1e6,
-                         ordered * 1e6, ordered / reference, unordered * 1e6, unordered / reference,
-                         backward * 1e6, backward / reference, twoLane * 1e6, twoLane / (2.0 * reference),
-                         twoLaneRoundTrip * 1e6, twoLaneRoundTrip / (4.0 * reference),
+                         ordered.ours * 1e6, ordered.ratio, unordered.ours * 1e6, unordered.ratio,
+                         backward.ours * 1e6, backward.ratio, twoLane.ours * 1e6, twoLane.ratio / 2.0,
+                         twoLaneRoundTrip.ours * 1e6, twoLaneRoundTrip.ratio / 4.0,
                          worstPlain > 1.3 ? "  plain over 1.3" : "",
-                         twoLane / (2.0 * reference) > 1.0 ? "  two-lane over 1" : "");
+                         twoLane.ratio / 2.0 > 1.0 ? "  two-lane over 1" : "");
 
             destroyFFTSetup (setup);
             destroyFFTSetup (twoLaneSetup);
@@ -263,7 +255,7 @@ namespace
 
             const double samples = static_cast<double> (x.size());
             std::vector<double> chunkBuffer (x.size());
-            const auto [chunked, fftw] = compare (
+            const auto chunks = comparePaired (
                 [&] {
                     // Chunks of 32 samples, as the block processing hands them over.
                     std::copy (x.begin(), x.end(), chunkBuffer.begin());
@@ -279,9 +271,10 @@ namespace
             const double perSample = secondsPerCall ([&] { double s = 0; for (double v : x) s += convolver.processSample (v); sink = sink + s; });
             const double direct = secondsPerCall ([&] { double s = 0; for (double v : x) s += fir.processSample (v); sink = sink + s; }, 0.01, 5);
 
-            std::printf ("%6d | %9.2f %7.2f | %9.2f %7.2f | %9.2f | %9.2f %7.3f%s\n", B, chunked / samples * 1e9, chunked / fftw,
+            const double chunked = chunks.ours, fftw = chunks.reference;
+            std::printf ("%6d | %9.2f %7.2f | %9.2f %7.2f | %9.2f | %9.2f %7.3f%s\n", B, chunked / samples * 1e9, chunks.ratio,
                          perSample / samples * 1e9, perSample / fftw, fftw / samples * 1e9, direct / samples * 1e9,
-                         chunked / direct, chunked / fftw > 2.0 ? "  over 2" : "");
+                         chunked / direct, chunks.ratio > 2.0 ? "  over 2" : "");
         }
     }
 

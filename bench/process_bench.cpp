@@ -239,11 +239,7 @@ namespace
         }
     };
 
-    double median (std::vector<double> values)
-    {
-        std::sort (values.begin(), values.end());
-        return values[values.size() / 2];
-    }
+    using bench::median;
 
     /** Ours against the peer at 48 kHz, time-sliced in this process. Returns false when the peer
         cannot be loaded or set up. */

@@ -67,6 +67,44 @@ bool factorise (int n, int* ifac)
     return product == n;
 }
 
+// The four-lane transforms take the powers of two as radix-8 passes where they can: with fewer
+// passes they make fewer trips through memory. The rest of the table stays as factorise makes it.
+bool factoriseForLanes (int n, int* ifac)
+{
+    if (! factorise (n, ifac))
+        return false;
+    const int nf = ifac[1];
+    int twos = 0, others[15] = {}, otherCount = 0;
+    for (int i = 0; i < nf; ++i)
+    {
+        const int f = ifac[i + 2];
+        if (f == 2 || f == 4)
+            twos += f == 2 ? 1 : 2;
+        else
+            others[otherCount++] = f;
+    }
+    int factors[15] = {}, count = 0;
+    int eights = twos / 3;
+    if (twos % 3 == 1 && eights > 0)
+    {
+        --eights;
+        factors[count++] = 4;
+        factors[count++] = 4;
+    }
+    else if (twos % 3 != 0)
+    {
+        factors[count++] = twos % 3 == 1 ? 2 : 4;
+    }
+    for (int i = 0; i < eights; ++i)
+        factors[count++] = 8;
+    for (int i = 0; i < otherCount; ++i)
+        factors[count++] = others[i];
+    ifac[1] = count;
+    for (int i = 0; i < count; ++i)
+        ifac[i + 2] = factors[i];
+    return true;
+}
+
 template <typename T>
 void fillTwiddles (const int* ifac, int n, T* wa)
 {
@@ -846,7 +884,7 @@ bool prepareLaneTransform (FFTSetup<T>& setup)
 {
     constexpr bool plain = std::is_same_v<T, double>;
     const int n = setup.N, m = plain ? n / 4 : n / 2;
-    if (! factorise (m, setup.laneIfac))
+    if (! factoriseForLanes (m, setup.laneIfac))
         return false;
     const int offset = laneRotationsOffset (m);
     setup.laneData = alignedCalloc<double> (static_cast<std::size_t> (plain ? offset + 3 * m : offset + 2 * m));

@@ -164,6 +164,33 @@ TEST (FFTSetup, SizesAndFactorTables)
     }
 }
 
+TEST (FFTSetup, FourLaneTransformsTakeThePowersOfTwoAsRadixEight)
+{
+    // The shorter transforms of the four-lane arrangement (N / 4 for doubles, N / 2 for two lanes);
+    // the definition tests above then cover the radix-8 passes at every size.
+    struct Case { bool twoLane; int n; std::vector<int> factors; };
+    const Case cases[] = {
+        { false, 32,   { 8 } },
+        { false, 3840, { 8, 8, 3, 5 } },
+        { true,  8,    { 4 } },
+        { true,  64,   { 4, 8 } },
+        { true,  512,  { 4, 8, 8 } },
+        { true,  1800, { 4, 3, 3, 5, 5 } },
+        { true,  3840, { 4, 4, 8, 3, 5 } },
+    };
+    for (const auto& c : cases)
+    {
+        SetupPointer<double> plain (c.twoLane ? nullptr : createFFTSetup (c.n));
+        SetupPointer<S_Sample> twoLane (c.twoLane ? createFFTSetup<S_Sample> (c.n) : nullptr);
+        const int* laneIfac = c.twoLane ? twoLane->laneIfac : plain->laneIfac;
+        if ((c.twoLane ? twoLane->laneData : plain->laneData) == nullptr)
+            GTEST_SKIP() << "the processor lacks AVX2 or FMA";
+        const std::vector<int> factors (laneIfac + 2, laneIfac + 2 + laneIfac[1]);
+        EXPECT_EQ (laneIfac[0], c.twoLane ? c.n / 2 : c.n / 4) << c.n;
+        EXPECT_EQ (factors, c.factors) << (c.twoLane ? "two lanes, " : "plain, ") << c.n;
+    }
+}
+
 TEST (FFTSetup, TwoLaneTwiddlesFillBothLanes)
 {
     SetupPointer<double> plain (createFFTSetup (960));
