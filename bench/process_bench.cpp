@@ -239,7 +239,11 @@ namespace
         }
     };
 
-    using bench::median;
+    double median (std::vector<double> values)
+    {
+        std::sort (values.begin(), values.end());
+        return values[values.size() / 2];
+    }
 
     /** Ours against the peer at 48 kHz, time-sliced in this process. Returns false when the peer
         cannot be loaded or set up. */
