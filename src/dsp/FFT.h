@@ -5,7 +5,8 @@
 #include <cstddef>
 
 // Real FFT of sizes whose only prime factors are 2, 3 and 5: FFTPACK's mixed-radix real
-// transform (radix 2, 3, 4 and 5 passes over a precomputed twiddle table), for plain doubles
+// transform (radix 2, 3, 4 and 5 passes over a precomputed twiddle table, and radix 8 where
+// several transforms run side by side in the lanes of an AVX2 register), for plain doubles
 // and for S_Sample, which carries both channels of a stereo signal through the same passes.
 //
 // Spectrum layouts of an N-point transform, X_k = sum x_n e^(-2 pi i k n / N):
