@@ -3,6 +3,7 @@
 // menu and every menu command, and the toolbar buttons as the host hears them.
 
 #include "gui/GuiTestSupport.h"
+#include "support/FakePlatform.h"
 #include "support/OnScreen.h"
 #include "support/TestEnvironment.h"
 
@@ -28,19 +29,6 @@ using P = XovCalderwispAudioProcessor;
 
 namespace
 {
-    class FakePlatform : public PlatformLayer
-    {
-    public:
-        int64_t currentTimeMillis() override                     { return 1700000000000; }
-        bool openUrl (const juce::String& address) override      { opened.add (address); return true; }
-        bool openFolder (const juce::File&) override             { return true; }
-        juce::String getClipboardText() override                 { return clipboard; }
-        void copyToClipboard (const juce::String& text) override { clipboard = text; }
-
-        juce::StringArray opened;
-        juce::String clipboard;
-    };
-
     /** What the host hears: the parameters whose values it is told, and whole-state changes. */
     struct HostLog : juce::AudioProcessorListener
     {
@@ -104,31 +92,14 @@ namespace
         std::unique_ptr<KestruneEditor> editor;
     };
 
-    class EditorCommandsOnScreen : public guitest::DisplayTest
+    class EditorCommandsOnScreen : public guitest::EditorDisplayTest
     {
     protected:
-        void SetUp() override
-        {
-            DisplayTest::SetUp();
-            if (IsSkipped())
-                return;
-
-            folder = juce::File (testsupport::useFreshDataFolder());
-            ProductSettingsStore::getProcessStore().releaseCache();
-            PlatformLayer::setForTesting (&platform);
-        }
-
         void TearDown() override
         {
             second.reset();
             first.reset();
-            PlatformLayer::setForTesting (nullptr);
-            if (! IsSkipped())
-            {
-                ProductSettingsStore::getProcessStore().releaseCache();
-                folder.deleteRecursively();
-            }
-            DisplayTest::TearDown();
+            EditorDisplayTest::TearDown();
         }
 
         Instance& open()
@@ -149,8 +120,7 @@ namespace
             return lines.joinIntoString ("\n--\n");
         }
 
-        juce::File folder;
-        FakePlatform platform;
+        testsupport::FakePlatform platform;
         std::unique_ptr<Instance> first, second;
     };
 
@@ -687,6 +657,6 @@ TEST_F (EditorCommandsOnScreen, ProductPageOpensThroughThePlatformLayer)
     auto& a = open();
     a.editor->productPageButton.triggerClick();
     dispatchPendingMessages();
-    EXPECT_EQ (platform.opened, juce::StringArray (MakerAddresses::productPage()));
+    EXPECT_EQ (platform.urls, juce::StringArray (MakerAddresses::productPage()));
     EXPECT_EQ (MakerAddresses::productPage(), "https://kestrune.example/xov-calderwisp/");
 }

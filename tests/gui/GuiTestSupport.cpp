@@ -1,8 +1,10 @@
 #include "gui/GuiTestSupport.h"
 
+#include "core/ProductSettingsStore.h"
 #include "lookandfeel/ScalableLookAndFeel.h"
 #include "lookandfeel/SharedFonts.h"
 #include "support/OnScreen.h"
+#include "support/TestEnvironment.h"
 
 namespace guitest
 {
@@ -50,6 +52,26 @@ void DisplayTest::TearDown()
     testsupport::dispatchPendingMessages();
     juce::ScalableLookAndFeel::makeDefaultLook (nullptr);
     SharedFonts::releaseInstance();
+}
+
+void EditorDisplayTest::SetUp()
+{
+    DisplayTest::SetUp();
+    if (IsSkipped())
+        return;
+
+    folder = juce::File (testsupport::useFreshDataFolder());
+    ProductSettingsStore::getProcessStore().releaseCache();
+}
+
+void EditorDisplayTest::TearDown()
+{
+    if (! IsSkipped())
+    {
+        ProductSettingsStore::getProcessStore().releaseCache();
+        folder.deleteRecursively();
+    }
+    DisplayTest::TearDown();
 }
 
 } // namespace guitest

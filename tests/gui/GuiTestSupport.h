@@ -25,4 +25,16 @@ namespace guitest
         void SetUp() override;
         void TearDown() override;
     };
+
+    /** Display tests that open editors on product instances: each test gets a fresh per-user
+        data folder and an empty settings cache, and the folder goes afterwards. Derived
+        fixtures close their editors before calling TearDown. */
+    class EditorDisplayTest : public DisplayTest
+    {
+    protected:
+        void SetUp() override;
+        void TearDown() override;
+
+        juce::File folder;
+    };
 }

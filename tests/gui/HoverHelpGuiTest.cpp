@@ -62,17 +62,15 @@ namespace
         return false;
     }
 
-    class HoverHelpOnScreen : public guitest::DisplayTest
+    class HoverHelpOnScreen : public guitest::EditorDisplayTest
     {
     protected:
         void SetUp() override
         {
-            DisplayTest::SetUp();
+            EditorDisplayTest::SetUp();
             if (IsSkipped())
                 return;
 
-            folder = juce::File (testsupport::useFreshDataFolder());
-            ProductSettingsStore::getProcessStore().releaseCache();
             PlatformLayer::setForTesting (&clock);
             processor = std::make_unique<XovCalderwispAudioProcessor>();
             editor = std::make_unique<KestruneEditor> (*processor);
@@ -87,11 +85,9 @@ namespace
                 testsupport::dispatchPendingMessages();
                 editor.reset();
                 processor.reset();
-                ProductSettingsStore::getProcessStore().releaseCache();
-                folder.deleteRecursively();
             }
             PlatformLayer::setForTesting (nullptr);
-            DisplayTest::TearDown();
+            EditorDisplayTest::TearDown();
         }
 
         void clickHelp()
@@ -102,7 +98,6 @@ namespace
 
         juce::File userHelpFile() const    { return getUserHelpFile ("XOV Calderwisp"); }
 
-        juce::File folder;
         StillClock clock;
         std::unique_ptr<XovCalderwispAudioProcessor> processor;
         std::unique_ptr<KestruneEditor> editor;

@@ -1,4 +1,5 @@
 #include "gui/GuiTestSupport.h"
+#include "support/FakePlatform.h"
 #include "support/OnScreen.h"
 #include "support/TestEnvironment.h"
 
@@ -15,48 +16,16 @@
 
 namespace
 {
-    /** A clock the test moves; nothing is launched and the clipboard is a string. */
-    class FakePlatform : public PlatformLayer
-    {
-    public:
-        int64_t currentTimeMillis() override                   { return now; }
-        bool openUrl (const juce::String& address) override    { opened.add (address); return true; }
-        bool openFolder (const juce::File& folder) override    { opened.add (folder.getFullPathName()); return true; }
-        juce::String getClipboardText() override               { return clipboard; }
-        void copyToClipboard (const juce::String& text) override { clipboard = text; }
-
-        int64_t now = 1700000000000;
-        juce::StringArray opened;
-        juce::String clipboard;
-    };
-
     /** Every test: a fresh data folder, a fake platform, editors opened on real product
         instances. */
-    class KestruneEditorOnScreen : public guitest::DisplayTest
+    class KestruneEditorOnScreen : public guitest::EditorDisplayTest
     {
     protected:
-        void SetUp() override
-        {
-            DisplayTest::SetUp();
-            if (IsSkipped())
-                return;
-
-            folder = juce::File (testsupport::useFreshDataFolder());
-            ProductSettingsStore::getProcessStore().releaseCache();
-            PlatformLayer::setForTesting (&platform);
-        }
-
         void TearDown() override
         {
             editors.clear();
             processors.clear();
-            PlatformLayer::setForTesting (nullptr);
-            if (! IsSkipped())
-            {
-                ProductSettingsStore::getProcessStore().releaseCache();
-                folder.deleteRecursively();
-            }
-            DisplayTest::TearDown();
+            EditorDisplayTest::TearDown();
         }
 
         XovCalderwispAudioProcessor& addProcessor()
@@ -87,8 +56,7 @@ namespace
             return element->getStringAttribute (key);
         }
 
-        juce::File folder;
-        FakePlatform platform;
+        testsupport::FakePlatform platform;
         std::vector<std::unique_ptr<XovCalderwispAudioProcessor>> processors;
         std::vector<std::unique_ptr<KestruneEditor>> editors;
     };
@@ -660,11 +628,11 @@ TEST_F (KestruneEditorOnScreen, MakerSettingsWrittenElsewhereReachTheOpenEditorA
         ASSERT_TRUE (other.getGlobalParams().saveAndStamp());
     }
 
-    platform.now += 500;
+    platform.nowMs += 500;
     editor.timerTick();
     EXPECT_TRUE (slider.getVelocityBasedMode());
 
-    platform.now += 1000;
+    platform.nowMs += 1000;
     editor.timerTick();
     EXPECT_EQ (processor.getGlobalParams().getParameter (GlobalParamList::sliderModeIndex).getIntValue(), 1);
     EXPECT_FALSE (slider.getVelocityBasedMode());

@@ -3,6 +3,7 @@
 // over the toolbar.
 
 #include "gui/GuiTestSupport.h"
+#include "support/FakePlatform.h"
 #include "support/OnScreen.h"
 #include "support/TestEnvironment.h"
 
@@ -24,16 +25,6 @@ using P = XovCalderwispAudioProcessor;
 
 namespace
 {
-    class FakePlatform : public PlatformLayer
-    {
-    public:
-        int64_t currentTimeMillis() override                     { return 1700000000000; }
-        bool openUrl (const juce::String&) override              { return true; }
-        bool openFolder (const juce::File&) override             { return true; }
-        juce::String getClipboardText() override                 { return {}; }
-        void copyToClipboard (const juce::String&) override      {}
-    };
-
     /** What the host hears: value changes and whole-state changes. */
     struct HostLog : juce::AudioProcessorListener
     {
@@ -44,33 +35,16 @@ namespace
 
     struct PresetEntry { int number; juce::String name; bool deleted; };
 
-    class OverlayDialogsOnScreen : public guitest::DisplayTest
+    class OverlayDialogsOnScreen : public guitest::EditorDisplayTest
     {
     protected:
-        void SetUp() override
-        {
-            DisplayTest::SetUp();
-            if (IsSkipped())
-                return;
-
-            folder = juce::File (testsupport::useFreshDataFolder());
-            ProductSettingsStore::getProcessStore().releaseCache();
-            PlatformLayer::setForTesting (&platform);
-        }
-
         void TearDown() override
         {
             if (processor != nullptr)
                 processor->removeListener (&host);
             editor.reset();
             processor.reset();
-            PlatformLayer::setForTesting (nullptr);
-            if (! IsSkipped())
-            {
-                ProductSettingsStore::getProcessStore().releaseCache();
-                folder.deleteRecursively();
-            }
-            DisplayTest::TearDown();
+            EditorDisplayTest::TearDown();
         }
 
         void openEditor()
@@ -152,8 +126,7 @@ namespace
             confirm (add, add->getAddButton());
         }
 
-        juce::File folder;
-        FakePlatform platform;
+        testsupport::FakePlatform platform;
         HostLog host;
         std::unique_ptr<XovCalderwispAudioProcessor> processor;
         std::unique_ptr<KestruneEditor> editor;

@@ -21,17 +21,15 @@ using testsupport::dispatchPendingMessages;
 
 namespace
 {
-    class SettingsWindowOnScreen : public guitest::DisplayTest
+    class SettingsWindowOnScreen : public guitest::EditorDisplayTest
     {
     protected:
         void SetUp() override
         {
-            DisplayTest::SetUp();
+            EditorDisplayTest::SetUp();
             if (IsSkipped())
                 return;
 
-            folder = juce::File (testsupport::useFreshDataFolder());
-            ProductSettingsStore::getProcessStore().releaseCache();
             platform = std::make_unique<testsupport::FakePlatform>();
             processor = std::make_unique<XovCalderwispAudioProcessor>();
             editor = std::make_unique<KestruneEditor> (*processor);
@@ -42,12 +40,7 @@ namespace
             editor.reset();
             processor.reset();
             platform.reset();
-            if (! IsSkipped())
-            {
-                ProductSettingsStore::getProcessStore().releaseCache();
-                folder.deleteRecursively();
-            }
-            DisplayTest::TearDown();
+            EditorDisplayTest::TearDown();
         }
 
         StateController& controller()       { return processor->getStateController(); }
@@ -81,7 +74,6 @@ namespace
             return dynamic_cast<SettingsOverlay*> (editor->dialogOverlay);
         }
 
-        juce::File folder;
         std::unique_ptr<testsupport::FakePlatform> platform;
         std::unique_ptr<XovCalderwispAudioProcessor> processor;
         std::unique_ptr<KestruneEditor> editor;

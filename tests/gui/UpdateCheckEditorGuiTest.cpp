@@ -1,4 +1,5 @@
 #include "gui/GuiTestSupport.h"
+#include "support/FakePlatform.h"
 
 #include "core/GlobalParamList.h"
 #include "core/ProductSettingsStore.h"
@@ -26,16 +27,6 @@ namespace
 {
     constexpr int64_t hourMs = 3600 * 1000;
 
-    /** A clock the test moves, and a browser that only records. */
-    struct FakePlatform : public PlatformLayer
-    {
-        int64_t currentTimeMillis() override                 { return now; }
-        bool openUrl (const juce::String& address) override  { opened.add (address); return true; }
-
-        int64_t now = 1700000000000;
-        juce::StringArray opened;
-    };
-
     /** Stands in for the settings window's update status. */
     struct StatusView : public juce::Component, public UpdateStatusView
     {
@@ -46,19 +37,16 @@ namespace
     /** An editor on a real product instance with a fresh data folder, the update endpoint on a
         local server, a fake platform; the editor's frames are driven by hand. (Editors reach for
         the display when one is there, so these run with the window tests.) */
-    class UpdateCheckEditorOnScreen : public guitest::DisplayTest
+    class UpdateCheckEditorOnScreen : public guitest::EditorDisplayTest
     {
     protected:
         void SetUp() override
         {
-            DisplayTest::SetUp();
+            EditorDisplayTest::SetUp();
             if (IsSkipped())
                 return;
 
-            folder = juce::File (testsupport::useFreshDataFolder());
-            ProductSettingsStore::getProcessStore().releaseCache();
             product = std::make_unique<testsupport::Product>();
-            PlatformLayer::setForTesting (&platform);
             MakerAddresses::setUpdateEndpointForTesting (juce::String (server.address ("/api/version.php")));
             editor = std::make_unique<KestruneEditor> (**product);
 
@@ -72,13 +60,7 @@ namespace
             editor.reset();
             product.reset();
             MakerAddresses::setUpdateEndpointForTesting ({});
-            PlatformLayer::setForTesting (nullptr);
-            if (! IsSkipped())
-            {
-                ProductSettingsStore::getProcessStore().releaseCache();
-                folder.deleteRecursively();
-            }
-            DisplayTest::TearDown();
+            EditorDisplayTest::TearDown();
         }
 
         StateController& settings()   { return (*product)->getStateController(); }
@@ -108,9 +90,8 @@ namespace
             return testsupport::dispatchMessagesUntil ([&] { return ! editor->updateFetcher.isThreadRunning(); }, 15000);
         }
 
-        FakePlatform platform;
+        testsupport::FakePlatform platform;
         LocalHttpServer server;
-        juce::File folder;
         std::unique_ptr<testsupport::Product> product;
         StatusView statusView;
         std::unique_ptr<KestruneEditor> editor;
@@ -152,14 +133,14 @@ TEST_F (UpdateCheckEditorOnScreen, Replies)
         editor->updateAvailable = c.availableBefore;
         editor->latestVersionText = "1.0.1";
         statusView.errors.clear();
-        platform.now += 1000;
+        platform.nowMs += 1000;
         server.addReply (c.reply);
 
         editor->startUpdateCheck();
         ASSERT_TRUE (waitForCheck());
 
         EXPECT_EQ (setting ("last_update_check", "version"), c.storedVersion);
-        EXPECT_EQ (setting ("last_update_check", "time"), c.timeWritten ? juce::String (platform.now) : "untouched");
+        EXPECT_EQ (setting ("last_update_check", "time"), c.timeWritten ? juce::String (platform.nowMs) : "untouched");
         EXPECT_EQ (editor->updateAvailable, c.available);
         EXPECT_EQ (editor->latestVersionText, c.latestText);
         EXPECT_EQ (statusView.errors, c.status != nullptr ? juce::StringArray { c.status } : juce::StringArray {});
@@ -214,13 +195,13 @@ TEST_F (UpdateCheckEditorOnScreen, TheCheckAction)
     EXPECT_TRUE (editor->updateAvailable);
 
     editor->actionListenerCallback ("updateNotificationBanner_download");
-    EXPECT_EQ (platform.opened, juce::StringArray { "https://kestrune.example/xov-calderwisp/" });
+    EXPECT_EQ (platform.urls, juce::StringArray { "https://kestrune.example/xov-calderwisp/" });
 
     // Other texts start nothing and open nothing.
     editor->actionListenerCallback ("updateNotificationBanner_downloads");
     editor->actionListenerCallback ("infoOverlay_checkforupdate");
     EXPECT_FALSE (editor->updateFetcher.isThreadRunning());
-    EXPECT_EQ (platform.opened.size(), 1);
+    EXPECT_EQ (platform.urls.size(), 1);
 }
 
 TEST_F (UpdateCheckEditorOnScreen, ClosingTheEditorDuringAHungRequest)
@@ -275,7 +256,7 @@ TEST_F (UpdateCheckEditorOnScreen, TheDailyBanner)
     editor->latestVersionText = "1.0.2";
 
     // Shown ten hours ago: none at the banner tick.
-    const auto tenHoursAgo = juce::String (platform.now - 10 * hourMs);
+    const auto tenHoursAgo = juce::String (platform.nowMs - 10 * hourMs);
     settings().setConfigValue ("last_update_check", "last_popup_time", tenHoursAgo);
     for (int tick = 1; tick <= 100; ++tick)
         editor->timerTick();
@@ -284,14 +265,14 @@ TEST_F (UpdateCheckEditorOnScreen, TheDailyBanner)
     EXPECT_EQ (setting ("last_update_check", "last_popup_time"), tenHoursAgo);
 
     // Fifteen hours later it is due; nothing happens before the next banner tick (300).
-    platform.now += 15 * hourMs;
+    platform.nowMs += 15 * hourMs;
     for (int tick = 101; tick <= 299; ++tick)
         editor->timerTick();
     EXPECT_TRUE (editor->updateAvailable);
     EXPECT_EQ (editor->infoBanner, nullptr);
     editor->timerTick();
     EXPECT_FALSE (editor->updateAvailable);
-    EXPECT_EQ (setting ("last_update_check", "last_popup_time"), juce::String (platform.now));
+    EXPECT_EQ (setting ("last_update_check", "last_popup_time"), juce::String (platform.nowMs));
 
     auto* banner = dynamic_cast<InfoBanner*> (editor->infoBanner.get());
     ASSERT_NE (banner, nullptr);
@@ -304,7 +285,7 @@ TEST_F (UpdateCheckEditorOnScreen, TheDailyBanner)
     // A click on its text opens the product page; the banner stays.
     banner->mouseUp (guitest::makeMouseDown (*banner, {}));
     testsupport::dispatchPendingMessages();
-    EXPECT_EQ (platform.opened, juce::StringArray { "https://kestrune.example/xov-calderwisp/" });
+    EXPECT_EQ (platform.urls, juce::StringArray { "https://kestrune.example/xov-calderwisp/" });
     EXPECT_EQ (editor->infoBanner.get(), banner);
 
     // Shown once per detection: the next banner tick shows nothing new.
@@ -338,7 +319,7 @@ TEST_F (UpdateCheckEditorOnScreen, NoBannerWhileHelpIsOpenOrTheStoredTimeIsHosti
             editor->timerTick();
         EXPECT_EQ (! editor->updateAvailable, c.shown);
         EXPECT_EQ (editor->infoBanner != nullptr, c.shown);
-        EXPECT_EQ (setting ("last_update_check", "last_popup_time"), c.shown ? juce::String (platform.now) : c.stored);
+        EXPECT_EQ (setting ("last_update_check", "last_popup_time"), c.shown ? juce::String (platform.nowMs) : c.stored);
         editor->helpOverlay.reset();
         if (editor->infoBanner != nullptr)
             editor->changeListenerCallback (dynamic_cast<InfoBanner*> (editor->infoBanner.get()));

@@ -17,29 +17,14 @@ using juce::Rectangle;
 
 namespace
 {
-    class XovCalderwispEditorOnScreen : public guitest::DisplayTest
+    class XovCalderwispEditorOnScreen : public guitest::EditorDisplayTest
     {
     protected:
-        void SetUp() override
-        {
-            DisplayTest::SetUp();
-            if (IsSkipped())
-                return;
-
-            folder = juce::File (testsupport::useFreshDataFolder());
-            ProductSettingsStore::getProcessStore().releaseCache();
-        }
-
         void TearDown() override
         {
             editors.clear();
             processors.clear();
-            if (! IsSkipped())
-            {
-                ProductSettingsStore::getProcessStore().releaseCache();
-                folder.deleteRecursively();
-            }
-            DisplayTest::TearDown();
+            EditorDisplayTest::TearDown();
         }
 
         P& addProcessor (double rate = 48000.0)
@@ -80,7 +65,6 @@ namespace
                      juce::MouseInputSource::defaultTiltY, &editor, &editor, now, position, now, 1, false };
         }
 
-        juce::File folder;
         std::vector<std::unique_ptr<P>> processors;
         std::vector<std::unique_ptr<Editor>> editors;
     };

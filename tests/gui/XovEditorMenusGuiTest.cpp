@@ -2,6 +2,7 @@
 // commands, the toggle buttons as the host hears them, its keys, and its hover-help areas.
 
 #include "gui/GuiTestSupport.h"
+#include "support/FakePlatform.h"
 #include "support/OnScreen.h"
 #include "support/TestEnvironment.h"
 
@@ -23,18 +24,6 @@ using testsupport::dispatchPendingMessages;
 
 namespace
 {
-    class FakePlatform : public PlatformLayer
-    {
-    public:
-        int64_t currentTimeMillis() override                     { return 1700000000000; }
-        bool openUrl (const juce::String&) override              { return true; }
-        bool openFolder (const juce::File&) override             { return true; }
-        juce::String getClipboardText() override                 { return clipboard; }
-        void copyToClipboard (const juce::String& text) override { clipboard = text; }
-
-        juce::String clipboard;
-    };
-
     /** What the host hears, in order: "b<index>" gesture begin, "v<index>=<value>", "e<index>". */
     struct HostLog : juce::AudioProcessorListener
     {
@@ -67,18 +56,15 @@ namespace
         return lines.joinIntoString ("|");
     }
 
-    class XovEditorMenusOnScreen : public guitest::DisplayTest
+    class XovEditorMenusOnScreen : public guitest::EditorDisplayTest
     {
     protected:
         void SetUp() override
         {
-            DisplayTest::SetUp();
+            EditorDisplayTest::SetUp();
             if (IsSkipped())
                 return;
 
-            folder = juce::File (testsupport::useFreshDataFolder());
-            ProductSettingsStore::getProcessStore().releaseCache();
-            PlatformLayer::setForTesting (&platform);
             processor = std::make_unique<P>();
             processor->setRateAndBufferSizeDetails (48000.0, 512);
             processor->prepareToPlay (48000.0, 512);
@@ -90,13 +76,7 @@ namespace
                 processor->removeListener (&host);
             editor.reset();
             processor.reset();
-            PlatformLayer::setForTesting (nullptr);
-            if (! IsSkipped())
-            {
-                ProductSettingsStore::getProcessStore().releaseCache();
-                folder.deleteRecursively();
-            }
-            DisplayTest::TearDown();
+            EditorDisplayTest::TearDown();
         }
 
         Editor& open()
@@ -146,8 +126,7 @@ namespace
             return *hostComponent;
         }
 
-        juce::File folder;
-        FakePlatform platform;
+        testsupport::FakePlatform platform;
         HostLog host;
         std::unique_ptr<P> processor;
         std::unique_ptr<Editor> editor;
