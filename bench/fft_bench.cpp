@@ -134,16 +134,16 @@ namespace
     }
 
     //==============================================================================
-    /** Overlap-add with FFTW: per block one r2c, the spectrum product, one c2r and the overlap. */
-    class FFTWOverlapAdd
+    /** What FFTW's block convolvers share: a 2B-point buffer that filter() turns into its
+        circular convolution with the kernel (one r2c, the spectrum product, one c2r). */
+    class FFTWBlockFilter
     {
     public:
-        FFTWOverlapAdd (const std::vector<double>& kernel, int blockSize)
+        FFTWBlockFilter (const std::vector<double>& kernel, int blockSize)
             : B (blockSize), N (2 * blockSize),
               time (fftw_alloc_real (static_cast<size_t> (N))),
               spectrum (fftw_alloc_complex (static_cast<size_t> (N / 2 + 1))),
-              kernelSpectrum (fftw_alloc_complex (static_cast<size_t> (N / 2 + 1))),
-              tail (static_cast<size_t> (B), 0.0)
+              kernelSpectrum (fftw_alloc_complex (static_cast<size_t> (N / 2 + 1)))
         {
             forward = fftw_plan_dft_r2c_1d (N, time, spectrum, FFTW_MEASURE);
             backward = fftw_plan_dft_c2r_1d (N, spectrum, time, FFTW_MEASURE);
@@ -157,7 +157,7 @@ namespace
             }
         }
 
-        ~FFTWOverlapAdd()
+        ~FFTWBlockFilter()
         {
             fftw_destroy_plan (forward);
             fftw_destroy_plan (backward);
@@ -166,10 +166,12 @@ namespace
             fftw_free (kernelSpectrum);
         }
 
-        void processBlock (const double* input, double* output)
+        FFTWBlockFilter (const FFTWBlockFilter&) = delete;
+        FFTWBlockFilter& operator= (const FFTWBlockFilter&) = delete;
+
+    protected:
+        void filter()
         {
-            std::copy (input, input + B, time);
-            std::fill (time + B, time + N, 0.0);
             fftw_execute (forward);
             for (int k = 0; k <= N / 2; ++k)
             {
@@ -179,6 +181,29 @@ namespace
                 spectrum[k][1] = im;
             }
             fftw_execute (backward); // c2r overwrites its input, which is rebuilt every block
+        }
+
+        const int B, N;
+        double* const time;
+
+    private:
+        fftw_complex* spectrum;
+        fftw_complex* kernelSpectrum;
+        fftw_plan forward {}, backward {};
+    };
+
+    /** Overlap-add with FFTW: per block one r2c, the spectrum product, one c2r and the overlap. */
+    class FFTWOverlapAdd : private FFTWBlockFilter
+    {
+    public:
+        FFTWOverlapAdd (const std::vector<double>& kernel, int blockSize)
+            : FFTWBlockFilter (kernel, blockSize), tail (static_cast<size_t> (blockSize), 0.0) {}
+
+        void processBlock (const double* input, double* output)
+        {
+            std::copy (input, input + B, time);
+            std::fill (time + B, time + N, 0.0);
+            filter();
             for (int i = 0; i < B; ++i)
             {
                 output[i] = time[i] + tail[static_cast<size_t> (i)];
@@ -187,12 +212,7 @@ namespace
         }
 
     private:
-        int B, N;
-        double* time;
-        fftw_complex* spectrum;
-        fftw_complex* kernelSpectrum;
         std::vector<double> tail;
-        fftw_plan forward {}, backward {};
     };
 
     /** Direct-form FIR over a doubled delay line, so every dot product is contiguous. */
@@ -282,61 +302,23 @@ namespace
     /** FFTW's uniformly partitioned overlap-save with one partition (a kernel as long as the
         block): per block and channel one r2c of the last 2B samples, the spectrum product and one
         c2r, of which the last B samples are the output. The floor a block convolver can reach. */
-    class FFTWOverlapSave
+    class FFTWOverlapSave : private FFTWBlockFilter
     {
     public:
         FFTWOverlapSave (const std::vector<double>& kernel, int blockSize)
-            : B (blockSize), N (2 * blockSize),
-              time (fftw_alloc_real (static_cast<size_t> (N))),
-              spectrum (fftw_alloc_complex (static_cast<size_t> (N / 2 + 1))),
-              kernelSpectrum (fftw_alloc_complex (static_cast<size_t> (N / 2 + 1))),
-              history (static_cast<size_t> (N), 0.0)
-        {
-            forward = fftw_plan_dft_r2c_1d (N, time, spectrum, FFTW_MEASURE);
-            backward = fftw_plan_dft_c2r_1d (N, spectrum, time, FFTW_MEASURE);
-            std::fill (time, time + N, 0.0);
-            std::copy (kernel.begin(), kernel.end(), time);
-            fftw_execute (forward);
-            for (int k = 0; k <= N / 2; ++k)
-            {
-                kernelSpectrum[k][0] = spectrum[k][0] / N;
-                kernelSpectrum[k][1] = spectrum[k][1] / N;
-            }
-        }
-
-        ~FFTWOverlapSave()
-        {
-            fftw_destroy_plan (forward);
-            fftw_destroy_plan (backward);
-            fftw_free (time);
-            fftw_free (spectrum);
-            fftw_free (kernelSpectrum);
-        }
+            : FFTWBlockFilter (kernel, blockSize), history (static_cast<size_t> (2 * blockSize), 0.0) {}
 
         void processBlock (const double* input, double* output)
         {
             std::copy (history.begin() + B, history.end(), history.begin());
             std::copy (input, input + B, history.begin() + B);
             std::copy (history.begin(), history.end(), time);
-            fftw_execute (forward);
-            for (int k = 0; k <= N / 2; ++k)
-            {
-                const double re = spectrum[k][0] * kernelSpectrum[k][0] - spectrum[k][1] * kernelSpectrum[k][1];
-                const double im = spectrum[k][0] * kernelSpectrum[k][1] + spectrum[k][1] * kernelSpectrum[k][0];
-                spectrum[k][0] = re;
-                spectrum[k][1] = im;
-            }
-            fftw_execute (backward);
+            filter();
             std::copy (time + B, time + N, output);
         }
 
     private:
-        int B, N;
-        double* time;
-        fftw_complex* spectrum;
-        fftw_complex* kernelSpectrum;
         std::vector<double> history;
-        fftw_plan forward {}, backward {};
     };
 
     /** The whole stereo instance through its VST 2 entry (double precision, defaults, 48 kHz)
