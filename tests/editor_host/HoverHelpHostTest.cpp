@@ -4,28 +4,13 @@
 
 using testsupport::EditorHostTest;
 
-namespace
-{
-    int brightestIn (const vsthost::RgbImage& image, int x0, int y0, int x1, int y1)
-    {
-        int best = 0;
-        for (int y = y0; y < std::min (y1, image.height); ++y)
-            for (int x = x0; x < std::min (x1, image.width); ++x)
-            {
-                const auto pixel = image.getPixel (x, y);
-                best = std::max ({ best, (int) (pixel >> 16) & 0xff, (int) (pixel >> 8) & 0xff, (int) pixel & 0xff });
-            }
-        return best;
-    }
-}
-
 // The help button (602..626 x 3..25 at scale 1.0): a click turns help on,
 // and with the pointer resting on the button its tip opens in a window of its own below it;
 // a second click takes the tip away with the overlay.
 TEST_F (EditorHostTest, HelpButtonShowsItsTipBelowItAndTakesItAway)
 {
     ASSERT_TRUE (openEditor());
-    ASSERT_TRUE (editor().runUntil ([&] { return brightestIn (editor().capture(), 0, 0, 400, 28) > 160; }, 5000));
+    ASSERT_TRUE (editor().runUntil ([&] { return editor().capture().brightestIn (0, 0, 400, 28) > 160; }, 5000));
 
     const auto windowsBefore = newTopLevelWindows();
     const auto isNew = [&windowsBefore] (unsigned long w)

@@ -31,19 +31,6 @@ namespace
         }
         return files;
     }
-
-    /** The brightest channel value in a rectangle of an image. */
-    int brightest (const vsthost::RgbImage& image, int x0, int y0, int x1, int y1)
-    {
-        int best = 0;
-        for (int y = y0; y < std::min (y1, image.height); ++y)
-            for (int x = x0; x < std::min (x1, image.width); ++x)
-            {
-                const auto pixel = image.getPixel (x, y);
-                best = std::max ({ best, (int) (pixel >> 16) & 0xff, (int) (pixel >> 8) & 0xff, (int) pixel & 0xff });
-            }
-        return best;
-    }
 }
 
 // The product editor is 680 x 510 below a 29-pixel toolbar at the stored scale of 1.0.
@@ -60,19 +47,19 @@ TEST_F (EditorHostTest, EditorGivesItsSizeAndShowsTheToolbarOnceTheCurtainIsGone
 
     // The toolbar's glyphs and the preset name show at full brightness: no curtain, not even a
     // half-transparent one, is left over them.
-    ASSERT_TRUE (editor().runUntil ([&] { return brightest (editor().capture(), 0, 0, 680, 29) > 160; }, 5000))
-        << "brightest toolbar pixel " << brightest (editor().capture(), 0, 0, 680, 29);
+    ASSERT_TRUE (editor().runUntil ([&] { return editor().capture().brightestIn (0, 0, 680, 29) > 160; }, 5000))
+        << "brightest toolbar pixel " << editor().capture().brightestIn (0, 0, 680, 29);
     const auto image = editor().capture();
-    EXPECT_GT (brightest (image, 3, 3, 27, 25), 0) << "undo glyph";
-    EXPECT_GT (brightest (image, 66, 3, 280, 25), 0) << "preset box";
-    EXPECT_GT (brightest (image, 652, 3, 676, 25), 0) << "product page glyph";
+    EXPECT_GT (image.brightestIn (3, 3, 27, 25), 0) << "undo glyph";
+    EXPECT_GT (image.brightestIn (66, 3, 280, 25), 0) << "preset box";
+    EXPECT_GT (image.brightestIn (652, 3, 676, 25), 0) << "product page glyph";
 }
 
 TEST_F (EditorHostTest, ClosingTheEditorWritesNothing)
 {
     startAudio();
     ASSERT_TRUE (openEditor());
-    ASSERT_TRUE (editor().runUntil ([&] { return brightest (editor().capture(), 0, 0, 680, 29) > 160; }, 5000));
+    ASSERT_TRUE (editor().runUntil ([&] { return editor().capture().brightestIn (0, 0, 680, 29) > 160; }, 5000));
     editor().run (100);
 
     const auto before = snapshotDataFolder();
@@ -86,7 +73,7 @@ TEST_F (EditorHostTest, ClosingTheEditorWritesNothing)
 TEST_F (EditorHostTest, PresetChosenFromTheListWithTheMouseReachesTheHost)
 {
     ASSERT_TRUE (openEditor());
-    ASSERT_TRUE (editor().runUntil ([&] { return brightest (editor().capture(), 0, 0, 680, 29) > 160; }, 5000));
+    ASSERT_TRUE (editor().runUntil ([&] { return editor().capture().brightestIn (0, 0, 680, 29) > 160; }, 5000));
     ASSERT_EQ (instance().getProgram(), 0);
 
     const auto windowsBefore = newTopLevelWindows();

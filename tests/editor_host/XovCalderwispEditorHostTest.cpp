@@ -8,19 +8,14 @@ using testsupport::EditorHostTest;
 
 namespace
 {
-    int brightness (uint32_t pixel)
-    {
-        return std::max ({ (int) (pixel >> 16) & 0xff, (int) (pixel >> 8) & 0xff, (int) pixel & 0xff });
-    }
-
     /** The row of the brightest pixel of a column between two rows, and its brightness. */
     std::pair<int, int> brightestRow (const vsthost::RgbImage& image, int x, int y0, int y1)
     {
         int row = -1, best = -1;
         for (int y = y0; y < y1; ++y)
-            if (brightness (image.getPixel (x, y)) > best)
+            if (vsthost::RgbImage::brightness (image.getPixel (x, y)) > best)
             {
-                best = brightness (image.getPixel (x, y));
+                best = vsthost::RgbImage::brightness (image.getPixel (x, y));
                 row = y;
             }
         return { row, best };
@@ -31,7 +26,7 @@ namespace
         int n = 0;
         for (int y = y0; y < y0 + h; ++y)
             for (int x = x0; x < x0 + w; ++x)
-                n += brightness (image.getPixel (x, y)) > level ? 1 : 0;
+                n += vsthost::RgbImage::brightness (image.getPixel (x, y)) > level ? 1 : 0;
         return n;
     }
 

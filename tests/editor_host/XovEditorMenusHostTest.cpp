@@ -10,18 +10,6 @@ using testsupport::EditorHostTest;
 
 namespace
 {
-    int brightestIn (const vsthost::RgbImage& image, int x0, int y0, int x1, int y1)
-    {
-        int best = 0;
-        for (int y = y0; y < std::min (y1, image.height); ++y)
-            for (int x = x0; x < std::min (x1, image.width); ++x)
-            {
-                const auto pixel = image.getPixel (x, y);
-                best = std::max ({ best, (int) (pixel >> 16) & 0xff, (int) (pixel >> 8) & 0xff, (int) pixel & 0xff });
-            }
-        return best;
-    }
-
     constexpr int audioMasterAutomateOpcode = 0, audioMasterBeginEditOpcode = 43, audioMasterEndEditOpcode = 44;
 
     struct Centre { int x, y; };
@@ -33,7 +21,7 @@ protected:
     bool openAndWaitForToolbar()
     {
         return openEditor()
-            && editor().runUntil ([&] { return brightestIn (editor().capture(), 0, 0, 400, 28) > 160; }, 5000);
+            && editor().runUntil ([&] { return editor().capture().brightestIn (0, 0, 400, 28) > 160; }, 5000);
     }
 
     /** The newest top-level window of this process that was not in the list. */

@@ -25,6 +25,26 @@ struct RgbImage
         const auto* p = rgb.data() + ((size_t) y * (size_t) width + (size_t) x) * 3;
         return ((uint32_t) p[0] << 16) | ((uint32_t) p[1] << 8) | (uint32_t) p[2];
     }
+
+    /** A pixel's largest channel value, 0 .. 255. */
+    static int brightness (uint32_t pixel) noexcept
+    {
+        const int r = (int) (pixel >> 16) & 0xff, g = (int) (pixel >> 8) & 0xff, b = (int) pixel & 0xff;
+        return r > g ? (r > b ? r : b) : (g > b ? g : b);
+    }
+
+    /** The brightest channel value in the rectangle [x0, x1) x [y0, y1); 0 outside the image. */
+    int brightestIn (int x0, int y0, int x1, int y1) const noexcept
+    {
+        int best = 0;
+        for (int y = y0; y < y1 && y < height; ++y)
+            for (int x = x0; x < x1 && x < width; ++x)
+            {
+                const int b = brightness (getPixel (x, y));
+                best = b > best ? b : best;
+            }
+        return best;
+    }
 };
 
 /** Writes the image as an 8-bit RGB PNG; false with a message when the file cannot be written. */
