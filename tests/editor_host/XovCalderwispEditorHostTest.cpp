@@ -133,7 +133,14 @@ TEST_F (EditorHostTest, ProductEditorGoesFullScreenAndBack)
 
     editor().click (fullscreenButtonX (680), 14);
     ASSERT_TRUE (editor().runUntil ([&] { return fullScreenWindow() != 0; }, 3000));
-    editor().run (200);
+    // The toolbar is laid out again for the screen's width only once the window has its size:
+    // wait until its right-hand glyphs show, or the click may land where no button is yet.
+    ASSERT_TRUE (editor().runUntil ([&]
+    {
+        const auto w = fullScreenWindow();
+        return w != 0 && countBrighterThan (display().capture (w), screen.width - 680, 0, 680, 29, 160) > 0;
+    }, 3000));
+    editor().run (100);
 
     editor().click (fullscreenButtonX (screen.width), 14);
     ASSERT_TRUE (editor().runUntil ([&] { return fullScreenWindow() == 0; }, 3000));
