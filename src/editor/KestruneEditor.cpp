@@ -6,6 +6,7 @@
 #include "editor/EmbeddedResources.h"
 #include "editor/PlatformLayer.h"
 #include "editor/UpdateCheck.h"
+#include "editor/WindowAtoms.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -24,6 +25,14 @@ namespace
     }
 
     constexpr int destructorWaitLimitMs = 5000;
+
+    /** The processor, once the window manager's atoms exist: called in the editor's first
+        base initialiser, so it runs before anything of JUCE's connects to the X server. */
+    KestruneAudioProcessor& withWindowAtoms (KestruneAudioProcessor& p)
+    {
+        WindowAtoms::ensureExist();
+        return p;
+    }
 
     /** A union where an empty rectangle adds nothing. */
     Rectangle<int> unionOfAreas (Rectangle<int> a, Rectangle<int> b)
@@ -105,7 +114,7 @@ KestruneEditor::ToolbarLayout KestruneEditor::computeToolbarLayout (int width, f
 
 //==============================================================================
 KestruneEditor::KestruneEditor (KestruneAudioProcessor& p)
-    : AudioProcessorEditor (p),
+    : AudioProcessorEditor (withWindowAtoms (p)),
       kestruneProcessor (p),
       timerThread (std::make_unique<TimerThread>())
 {
