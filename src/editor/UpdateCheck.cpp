@@ -19,9 +19,33 @@ UpdateCheck::Reply UpdateCheck::readReply (const juce::String& body)
                           .trim();
     if (line.startsWith ("Unknown"))
         return { Reply::Kind::unknownProduct, line };
-    if (line.isNotEmpty() && juce::CharacterFunctions::isDigit (line[0]))
+    if (isVersion (line))
         return { Reply::Kind::version, line };
     return { Reply::Kind::notAVersion, line };
+}
+
+bool UpdateCheck::isVersion (const juce::String& text)
+{
+    int parts = 1, digits = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (c >= '0' && c <= '9')
+        {
+            if (++digits > maxVersionDigits)
+                return false;
+        }
+        else if (c == '.' && digits > 0 && parts < maxVersionParts)
+        {
+            ++parts;
+            digits = 0;
+        }
+        else
+        {
+            return false;
+        }
+    }
+    return digits > 0;
 }
 
 juce::StringArray UpdateCheck::splitVersion (const juce::String& text)

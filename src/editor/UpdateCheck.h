@@ -17,7 +17,7 @@ namespace UpdateCheck
         enum class Kind
         {
             unknownProduct,   // the endpoint does not know the product
-            version,          // a version text (its first character is a digit)
+            version,          // a version text: dot-separated numbers
             notAVersion       // anything else: a portal or proxy page, an error text
         };
 
@@ -26,9 +26,15 @@ namespace UpdateCheck
     };
 
     /** Reads a reply: only its first line counts, trimmed; "Unknown..." means an unknown product,
-        a line starting with a digit is a version, everything else is no answer. An empty body
-        counts as an unknown product. */
+        a version is one to maxVersionParts numbers of one to maxVersionDigits digits joined by
+        dots, everything else is no answer. An empty body counts as an unknown product. */
     Reply readReply (const juce::String& body);
+
+    inline constexpr int maxVersionParts = 4;
+    inline constexpr int maxVersionDigits = 6;
+
+    /** Whether a text is a version as readReply takes it. */
+    bool isVersion (const juce::String& text);
 
     struct Comparison
     {

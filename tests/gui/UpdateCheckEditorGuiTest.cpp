@@ -122,6 +122,10 @@ TEST_F (UpdateCheckEditorOnScreen, Replies)
         { "closed at once",  Reply::closeImmediately(),                        true,  "1.0.1", false, true,  "1.0.1", "http error status: 0" },
         { "portal page",     Reply::text (200, "<html><body>Sign in to the network</body></html>"),
                                                                                true,  "1.0.1", false, true,  "1.0.1", "unexpected reply" },
+        { "portal message",  Reply::text (200, "1 new message: sign in to the network\n"),
+                                                                               true,  "1.0.1", false, true,  "1.0.1", "unexpected reply" },
+        { "8 MiB of digits", Reply::text (200, std::string (8 << 20, '7')),  true,  "1.0.1", false, true,  "1.0.1", "unexpected reply" },
+        { "five parts",      Reply::text (200, "1.0.1.0.1"),                   true,  "1.0.1", false, true,  "1.0.1", "unexpected reply" },
     };
 
     openStatusView();

@@ -62,6 +62,18 @@ TEST (UpdateCheck, Replies)
         { "<!DOCTYPE html><html>Sign in</html>",    Kind::notAVersion,    "<!DOCTYPE html><html>Sign in</html>" },
         { "\n1.0.2",                                Kind::notAVersion,    "" },
         { "v1.0.2",                                 Kind::notAVersion,    "v1.0.2" },
+        // A version is up to four numbers of up to six digits; anything else is no answer.
+        { "2",                                      Kind::version,        "2" },
+        { "999999.0.0.999999",                      Kind::version,        "999999.0.0.999999" },
+        { "1 new message: your inbox is full",      Kind::notAVersion,    "1 new message: your inbox is full" },
+        { "1.0.2 (beta)",                           Kind::notAVersion,    "1.0.2 (beta)" },
+        { "2.0beta",                                Kind::notAVersion,    "2.0beta" },
+        { "1.0.0.0.1",                              Kind::notAVersion,    "1.0.0.0.1" },
+        { "1.0000000",                              Kind::notAVersion,    "1.0000000" },
+        { "1..2",                                   Kind::notAVersion,    "1..2" },
+        { "1.0.",                                   Kind::notAVersion,    "1.0." },
+        { ".1",                                     Kind::notAVersion,    ".1" },
+        { "-1.0",                                   Kind::notAVersion,    "-1.0" },
     };
     for (const auto& c : cases)
     {
