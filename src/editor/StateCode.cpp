@@ -5,6 +5,7 @@
 #include "editor/PresetNameOverlays.h"
 
 #include <cstring>
+#include <set>
 
 namespace
 {
@@ -96,6 +97,16 @@ namespace
 
         return skipMisc() && i == n;
     }
+
+    /** XML allows an attribute once per element; the reader keeps every copy. */
+    bool hasRepeatedAttribute (const juce::XmlElement& element)
+    {
+        std::set<juce::String> names;
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+            if (! names.insert (element.getAttributeName (i)).second)
+                return true;
+        return false;
+    }
 }
 
 //==============================================================================
@@ -168,7 +179,7 @@ StateCode::Pasted StateCode::read (const juce::String& text, const juce::String&
 
     auto element = StateBlob::parseElement (utf8, numBytes);
     if (element == nullptr || element->getTagName() != tag || element->getNumChildElements() != 0
-        || ! holdsOneElementOnly (utf8, numBytes))
+        || ! holdsOneElementOnly (utf8, numBytes) || hasRepeatedAttribute (*element))
         return result;
 
     result.presetName = element->getStringAttribute (presetNameAttribute);

@@ -43,10 +43,10 @@ namespace StateCode
     };
 
     /** Reads a pasted text. Refused (state null) unless the text, blanks around it aside, is a
-        single element with that tag (letter case counts) and no content: a text over
-        maximumBytes or holding a document type declaration is refused before it is parsed, and
-        parsing goes through the checked reader of host state blobs. The preset name attribute
-        is taken out of the state. */
+        single element with that tag (letter case counts), no content and no attribute named
+        twice: a text over maximumBytes or holding a document type declaration is refused before
+        it is parsed, and parsing goes through the checked reader of host state blobs. The
+        preset name attribute is taken out of the state. */
     Pasted read (const juce::String& text, const juce::String& tag);
 
     /** "mailto:?subject=...&body=..." of an e-mail that carries the code; the values are

@@ -137,6 +137,9 @@ TEST (StateCodeRead, RefusesEverythingElse)
         "<T a=\"1\"/><T a=\"2\"/>",
         "<T a=\"1\"/> trailing",
         "leading <T a=\"1\"/>",
+        "<T freq=\"17000\" freq=\"25000\"/>",
+        "<T a=\"1\" b=\"2\" a=\"1\"/>",
+        "<T _preset_name=\"A\" x=\"1\" _preset_name=\"B\"/>",
     };
 
     for (const auto& text : cases)
