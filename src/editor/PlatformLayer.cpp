@@ -4,7 +4,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <thread>
+#include <csignal>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -60,20 +61,32 @@ void PlatformLayer::copyToClipboard (const juce::String& text)
 
 namespace
 {
-    /** Starts a program by argument vector with its standard streams on /dev/null. */
-    bool spawnProgram (const juce::StringArray& arguments, bool newSession, pid_t& pid)
+    /** An argument vector as exec takes it; the texts live as long as the object. */
+    struct ArgumentVector
+    {
+        explicit ArgumentVector (const juce::StringArray& arguments)
+        {
+            for (const auto& a : arguments)
+                texts.push_back (a.toStdString());
+            for (auto& t : texts)
+                pointers.push_back (t.data());
+            pointers.push_back (nullptr);
+        }
+
+        char* const* get()      { return pointers.data(); }
+
+        std::vector<std::string> texts;
+        std::vector<char*> pointers;
+    };
+
+    /** Starts a program by argument vector in a process group of its own (so it can be ended
+        with everything it started), its standard streams on /dev/null. */
+    bool spawnProgram (const juce::StringArray& arguments, pid_t& pid)
     {
         if (arguments.isEmpty() || arguments[0].isEmpty())
             return false;
 
-        // Copies of the texts that stay alive until posix_spawnp has run.
-        std::vector<std::string> texts;
-        for (const auto& a : arguments)
-            texts.push_back (a.toStdString());
-        std::vector<char*> argv;
-        for (auto& t : texts)
-            argv.push_back (t.data());
-        argv.push_back (nullptr);
+        ArgumentVector argv (arguments);
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
@@ -82,23 +95,59 @@ namespace
         posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
         posix_spawnattr_t attributes;
         posix_spawnattr_init (&attributes);
-        if (newSession)
-            posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSID);   // detached from our session
+        posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup (&attributes, 0);
 
-        const int result = posix_spawnp (&pid, argv[0], &actions, &attributes, argv.data(), environ);
+        const int result = posix_spawnp (&pid, argv.get()[0], &actions, &attributes, argv.get(), environ);
         posix_spawn_file_actions_destroy (&actions);
         posix_spawnattr_destroy (&attributes);
         return result == 0;
     }
 
-    /** Reaped in the background, so no zombie is left whatever the program does. */
-    void reapInBackground (pid_t pid)
+    /** Whether the child has ended, without reaping it: while it is not reaped, its id (and so
+        its process group's) cannot be given to another process. A child someone else reaped
+        (a host that ignores SIGCHLD, say) counts as ended. */
+    bool hasEnded (pid_t pid)
     {
-        std::thread ([pid]
+        siginfo_t info {};
+        for (;;)
         {
-            int status = 0;
-            while (waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
-        }).detach();
+            if (waitid (P_PID, (id_t) pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0)
+                return info.si_pid == pid;
+            if (errno != EINTR)
+                return true;
+        }
+    }
+
+    /** Waits until the child has ended or the time is up; true when it ended. */
+    bool waitUntilEnded (pid_t pid, double timeoutMs)
+    {
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+        while (! hasEnded (pid))
+        {
+            if (juce::Time::getMillisecondCounterHiRes() >= deadline)
+                return false;
+            juce::Thread::sleep (10);
+        }
+        return true;
+    }
+
+    /** Reaps an ended child: its exit status, or -1 when it did not exit normally. */
+    int reap (pid_t pid)
+    {
+        int status = 0;
+        pid_t reaped;
+        while ((reaped = waitpid (pid, &status, 0)) < 0 && errno == EINTR) {}
+        return reaped == pid && WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    }
+
+    /** A program for exec: a name with a slash as it stands, else the first executable of that
+        name on PATH; empty when there is none. */
+    juce::String resolveProgram (const juce::String& name)
+    {
+        if (name.containsChar ('/'))
+            return access (name.toRawUTF8(), X_OK) == 0 ? name : juce::String();
+        return PlatformLayer::findProgram (name, juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"));
     }
 
     juce::String accountName (uid_t uid)
@@ -114,37 +163,72 @@ namespace
 
 bool PlatformLayer::launchDetached (const juce::StringArray& arguments)
 {
-    pid_t pid = 0;
-    if (! spawnProgram (arguments, true, pid))
+    if (arguments.isEmpty())
+        return false;
+    const auto path = resolveProgram (arguments[0]);
+    if (path.isEmpty())
         return false;
 
-    reapInBackground (pid);
-    return true;
+    // Everything the children use is made here: a child of a process with other threads may
+    // only make async-signal-safe calls until it runs the program.
+    const auto program = path.toStdString();
+    ArgumentVector argv (arguments);
+    sigset_t noSignals;
+    sigemptyset (&noSignals);
+
+    const pid_t intermediate = fork();
+    if (intermediate < 0)
+        return false;
+
+    if (intermediate == 0)
+    {
+        // A session of its own, one more fork, and gone at once: the program is nobody's child
+        // here, so nothing of the plug-in waits for it or outlives the call.
+        setsid();
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            const int null = open ("/dev/null", O_RDWR);
+            if (null >= 0)
+            {
+                dup2 (null, 0);
+                dup2 (null, 1);
+                dup2 (null, 2);
+                if (null > 2)
+                    close (null);
+            }
+            sigprocmask (SIG_SETMASK, &noSignals, nullptr);
+            execve (program.c_str(), argv.get(), environ);
+            _exit (127);
+        }
+        _exit (child > 0 ? 0 : 1);
+    }
+
+    int status = 0;
+    pid_t reaped;
+    while ((reaped = waitpid (intermediate, &status, 0)) < 0 && errno == EINTR) {}
+
+    // A host that reaps every child itself leaves nothing to read: the fork was made.
+    return reaped != intermediate || (WIFEXITED (status) && WEXITSTATUS (status) == 0);
 }
 
 int PlatformLayer::runAndWait (const juce::StringArray& arguments, int timeoutMs)
 {
     pid_t pid = 0;
-    if (! spawnProgram (arguments, false, pid))
+    if (! spawnProgram (arguments, pid))
         return -1;
 
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    for (;;)
-    {
-        int status = 0;
-        const auto done = waitpid (pid, &status, WNOHANG);
-        if (done == pid)
-            return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-        if (done < 0 && errno != EINTR)
-            return -1;
+    if (waitUntilEnded (pid, timeoutMs))
+        return reap (pid);
 
-        if (juce::Time::getMillisecondCounterHiRes() >= deadline)
-        {
-            reapInBackground (pid);
-            return -1;
-        }
-        juce::Thread::sleep (10);
-    }
+    // Past its time: the program and whatever it started are ended and reaped here, so no
+    // process of ours and no thread is left to wait for it. The group is signalled only while
+    // its leader is not reaped, so its id still names this group.
+    kill (-pid, SIGTERM);
+    waitUntilEnded (pid, endGraceMs);
+    kill (-pid, SIGKILL);
+    reap (pid);
+    return -1;
 }
 
 juce::String PlatformLayer::findProgram (const juce::String& name, const juce::String& searchPath)

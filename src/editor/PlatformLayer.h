@@ -86,16 +86,21 @@ public:
     /** The full path of a program found in a PATH-like list of folders, else empty. */
     static juce::String findProgram (const juce::String& name, const juce::String& searchPath);
 
-    /** Starts a program by argument vector (arguments[0] is looked up on PATH) with its standard
-        streams on /dev/null and waits until it ends, at most timeoutMs. Its exit status, or -1
-        when it could not be started, did not end normally or is still running (it is then left
-        to end by itself and reaped in the background). */
+    /** Starts a program by argument vector (arguments[0] is looked up on PATH) in a process
+        group of its own, with its standard streams on /dev/null, and waits until it ends, at
+        most timeoutMs. Its exit status, or -1 when it could not be started or did not end
+        normally. A program still running at the limit is ended with its process group
+        (SIGTERM, after endGraceMs SIGKILL) and reaped before the call returns. */
     static int runAndWait (const juce::StringArray& arguments, int timeoutMs);
+
+    static constexpr int endGraceMs = 1000;
 
     //==============================================================================
     /** Starts a program by argument vector (arguments[0] is looked up on PATH), detached from this
-        process, its standard streams on /dev/null; the child is reaped so no zombie remains.
-        False when it could not be started. */
+        process in a session of its own, its standard streams on /dev/null. It is started
+        through an intermediate child that is reaped at once, so the program is not a child of
+        this process: no zombie remains and nothing here waits for it. False when it could not
+        be started. */
     static bool launchDetached (const juce::StringArray& arguments);
 
     /** The layer in use: the fake a test installed, else the real one. */
