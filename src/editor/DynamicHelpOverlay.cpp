@@ -6,7 +6,13 @@
 
 #include "BinaryData.h"
 
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
 
 using namespace juce;
 
@@ -14,6 +20,9 @@ namespace
 {
     // Deeper documents are refused before the recursive reader sees them.
     constexpr int maximumJsonNesting = 200;
+
+    // Beyond this the reader's 32-bit exponent overflows (integers it keeps in 64 bits).
+    constexpr int maximumExponentDigits = 9;
 
     /** The reader's own message form: line and column of the offending character. */
     String describeJsonPosition (String::CharPointerType start, String::CharPointerType location)
@@ -31,14 +40,74 @@ namespace
         return String (line) + ":" + String (column);
     }
 
-    /** The first place where brackets nest deeper than the limit, outside strings. */
-    bool findExcessiveNesting (const String& text, String::CharPointerType& where)
+    bool isAsciiDigit (juce_wchar c) noexcept    { return c >= '0' && c <= '9'; }
+
+    /** Whether the number that starts at p (a digit) is one the reader takes without overflow:
+        an integer within 64 bits, a fraction or exponent form with a finite value. p is moved
+        past it. */
+    bool readSaneNumber (String::CharPointerType& p)
     {
+        std::string token;
+        bool isInteger = true, integerFits = true;
+        int64 integer = 0;
+
+        for (; isAsciiDigit (*p); ++p)
+        {
+            const int digit = (int) (*p - '0');
+            integerFits = integerFits && integer <= (std::numeric_limits<int64>::max() - digit) / 10;
+            integer = integer * 10 + digit;
+            token += (char) *p;
+        }
+
+        if (*p == '.')
+        {
+            isInteger = false;
+            for (token += '.', ++p; isAsciiDigit (*p); ++p)
+                token += (char) *p;
+        }
+
+        int exponentDigits = 0;
+        if (*p == 'e' || *p == 'E')
+        {
+            isInteger = false;
+            token += 'e';
+            ++p;
+            if (*p == '+' || *p == '-')
+                token += (char) (p.getAndAdvance());
+            for (; isAsciiDigit (*p); ++p)
+            {
+                if (exponentDigits > 0 || *p != '0')
+                    ++exponentDigits;
+                token += (char) *p;
+            }
+        }
+
+        if (isInteger)
+            return integerFits;
+        if (exponentDigits > maximumExponentDigits)
+            return false;
+
+        static const locale_t cLocale = newlocale (LC_ALL_MASK, "C", (locale_t) 0);
+        return cLocale != (locale_t) 0 && std::isfinite (strtod_l (token.c_str(), nullptr, cLocale));
+    }
+
+    /** Looks at a document's text before the recursive reader does: brackets nested deeper than
+        the limit and numbers beyond the reader's arithmetic are refused. Also notes where the
+        outermost object or array ends. Strings count as the reader reads them (double or
+        single quotes, backslash escapes). */
+    Result checkJsonText (const String& text, String::CharPointerType& documentEnd)
+    {
+        const auto start = text.getCharPointer();
+        const auto refuse = [start] (String::CharPointerType where, const char* reason)
+        {
+            return Result::fail (describeJsonPosition (start, where) + ": error: " + reason);
+        };
+
         int depth = 0;
-        bool inString = false;
+        bool inString = false, ended = false;
         juce_wchar quote = 0;
 
-        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        for (auto p = start; ! p.isEmpty();)
         {
             const auto c = *p;
             if (inString)
@@ -47,14 +116,25 @@ namespace
                 {
                     ++p;
                     if (p.isEmpty())
-                        return false;
+                        break;
                 }
                 else if (c == quote)
                 {
                     inString = false;
                 }
+                ++p;
+                continue;
             }
-            else if (c == '"' || c == '\'')
+
+            if (isAsciiDigit (c))
+            {
+                const auto numberStart = p;
+                if (! readSaneNumber (p))
+                    return refuse (numberStart, "Number out of range");
+                continue;
+            }
+
+            if (c == '"' || c == '\'')
             {
                 inString = true;
                 quote = c;
@@ -62,17 +142,25 @@ namespace
             else if (c == '{' || c == '[')
             {
                 if (++depth > maximumJsonNesting)
-                {
-                    where = p;
-                    return true;
-                }
+                    return refuse (p, "Nesting too deep");
             }
-            else if (c == '}' || c == ']')
+            else if ((c == '}' || c == ']') && --depth == 0 && ! ended)
             {
-                --depth;
+                ended = true;
+                documentEnd = p + 1;
             }
+            ++p;
         }
-        return false;
+        return Result::ok();
+    }
+
+    /** A file with a zero character is no text: refused at its place, as the reader would give
+        it. */
+    Result refuseZeroCharacter (const char* bytes, size_t offset)
+    {
+        const auto before = String::createStringFromData (bytes, (int) offset);
+        const auto start = before.getCharPointer();
+        return Result::fail (describeJsonPosition (start, start.findTerminatingNull()) + ": error: Not a text file");
     }
 
     std::unique_ptr<XmlElement> parseEmbeddedXml (const char* data, int size)
@@ -119,15 +207,48 @@ Result parseHelpJson (const String& text, var& result)
     if (text.isEmpty())
         return Result::ok();
 
-    String::CharPointerType where (text.getCharPointer());
-    if (findExcessiveNesting (text, where))
-        return Result::fail (describeJsonPosition (text.getCharPointer(), where) + ": error: Nesting too deep");
+    auto documentEnd = text.getCharPointer().findTerminatingNull();
+    const auto checked = checkJsonText (text, documentEnd);
+    if (checked.failed())
+        return checked;
 
     var parsed;
     const auto outcome = JSON::parse (text, parsed);
-    if (outcome.wasOk())
-        result = parsed;
+    if (outcome.failed())
+        return outcome;
+
+    // The reader stops after the first object or array; anything but blanks after it means the
+    // file is not what it looks like.
+    const auto rest = documentEnd.findEndOfWhitespace();
+    if (! rest.isEmpty())
+        return Result::fail (describeJsonPosition (text.getCharPointer(), rest) + ": error: Unexpected text after the document");
+
+    result = parsed;
     return outcome;
+}
+
+Result parseUserHelpJson (const MemoryBlock& bytes, var& result)
+{
+    result = var();
+    if (bytes.getSize() > (size_t) maximumUserHelpFileBytes)
+        return Result::fail ("The file is larger than " + String (maximumUserHelpFileBytes / 1024) + " KiB");
+
+    // UTF-8 with or without its byte order mark, UTF-16 with its mark, and any other bytes as
+    // Windows-1252 (as JUCE reads text files); a zero anywhere means it is no text file at all.
+    const auto* data = static_cast<const char*> (bytes.getData());
+    const auto size = bytes.getSize();
+    if (size >= 2 && (CharPointer_UTF16::isByteOrderMarkBigEndian (data) || CharPointer_UTF16::isByteOrderMarkLittleEndian (data)))
+    {
+        for (size_t i = 2; i + 1 < size; i += 2)
+            if (data[i] == 0 && data[i + 1] == 0)
+                return refuseZeroCharacter (data, i);
+    }
+    else if (const auto* zero = static_cast<const char*> (std::memchr (data, 0, size)))
+    {
+        return refuseZeroCharacter (data, (size_t) (zero - data));
+    }
+
+    return parseHelpJson (String::createStringFromData (data, (int) size), result);
 }
 
 //==============================================================================
@@ -539,6 +660,13 @@ DynamicHelpOverlay::HelpText DynamicHelpOverlay::lookUp (const String& id) const
         if (entry == nullptr)
             return;
 
+        const auto isNoText = [entry] (const char* member)
+        {
+            return entry->hasProperty (member) && ! entry->getProperty (member).isString();
+        };
+        if (isNoText ("title") || isNoText ("description"))
+            return;
+
         text.title = entry->hasProperty ("title") ? entry->getProperty ("title").toString() : String ("Error: title");
         text.description = entry->hasProperty ("description") ? entry->getProperty ("description").toString()
                                                                : String ("Error: description");
@@ -550,6 +678,36 @@ DynamicHelpOverlay::HelpText DynamicHelpOverlay::lookUp (const String& id) const
     fromJson (familyHelpJson);
     fromJson (userHelpJson);
     return text;
+}
+
+String DynamicHelpOverlay::makeShowable (const String& text)
+{
+    std::vector<juce_wchar> shown;
+    shown.reserve ((size_t) maximumTextLength + maximumTextLength / maximumRunLength + 2);
+
+    int length = 0, run = 0;
+    auto p = text.getCharPointer();
+    for (; ! p.isEmpty() && length < maximumTextLength; ++p, ++length)
+    {
+        // The same test for a blank as the text field's own.
+        const auto c = *p;
+        if (CharacterFunctions::isWhitespace (c))
+        {
+            run = 0;
+        }
+        else if (++run > maximumRunLength)
+        {
+            shown.push_back (' ');
+            run = 1;
+        }
+        shown.push_back (c);
+    }
+
+    if (! p.isEmpty())
+        shown.push_back (0x2026);   // the ellipsis of a cut text
+
+    shown.push_back (0);
+    return String (CharPointer_UTF32 (shown.data()));
 }
 
 void DynamicHelpOverlay::updateTipText()
@@ -567,10 +725,10 @@ void DynamicHelpOverlay::updateTipText()
 
     tip.placement = item.placement;
     tip.targetArea = item.area;
-    tip.title = text.title;
+    tip.title = makeShowable (text.title);
 
     auto& editor = tip.descriptionEditor;
-    editor.setText (text.description, true);
+    editor.setText (makeShowable (text.description), true);
     const int width = (int) (((float) tip.maxTextWidth - 18.0f + 0.5f) * scale);
     editor.setBounds (0, 0, width, (int) (200.5f * scale));
     editor.setSize (width, editor.getTextHeight() + 2);

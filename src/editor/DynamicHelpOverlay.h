@@ -140,9 +140,19 @@ public:
     void updateTipText();
 
     /** The title and description the documents give for an id; an empty title when none knows
-        it. */
+        it. A JSON entry whose title or description is there but is no text is passed over, so
+        an earlier document's text stays. */
     struct HelpText { juce::String title, description; };
     HelpText lookUp (const juce::String& id) const;
+
+    /** A help text as the tip shows it: at most maximumTextLength characters (a longer one is
+        cut and ends in an ellipsis), and no run of more than maximumRunLength characters
+        without a blank (a blank is put in), since the text field lays out an unbroken run in a
+        time that grows with the square of its length. */
+    static juce::String makeShowable (const juce::String& text);
+
+    static constexpr int maximumTextLength = 4096;
+    static constexpr int maximumRunLength = 256;
 
     /** Moves the tip to the bubble that placeNearTarget gives, grown by the shadow margin, on
         the screen. */
@@ -181,5 +191,15 @@ juce::File getUserHelpFile (const juce::String& productName);
 
 /** Parses a help document's text; void for empty text, and a failure with the reader's
     message ("<line>:<column>: error: <reason>") for text that is no JSON. Documents nested
-    deeper than the reader can safely follow count as broken. */
+    deeper than the reader can safely follow, numbers beyond its arithmetic (an integer over 64
+    bits, an infinite value) and text after the document count as broken. */
 juce::Result parseHelpJson (const juce::String& text, juce::var& result);
+
+/** The user's help file is read up to this size; a larger one is refused. */
+inline constexpr int maximumUserHelpFileBytes = 1024 * 1024;
+
+/** Parses the bytes of the user's help file: refused when larger than
+    maximumUserHelpFileBytes or holding a zero character (no text file), else read as JUCE reads
+    text (UTF-8, UTF-16 with a byte order mark, otherwise Windows-1252) and parsed as
+    parseHelpJson does. No bytes give a void document. */
+juce::Result parseUserHelpJson (const juce::MemoryBlock& bytes, juce::var& result);

@@ -421,8 +421,13 @@ void KestruneEditor::setHelpOverlayOpen (bool shouldBeOpen)
     const auto userFile = getUserHelpFile (kestruneProcessor.getName());
     if (userFile.existsAsFile())
     {
+        // One byte past the limit is enough to know the file is too large.
+        MemoryBlock bytes;
+        if (FileInputStream in (userFile); in.openedOk())
+            in.readIntoMemoryBlock (bytes, (ssize_t) maximumUserHelpFileBytes + 1);
+
         var document;
-        const auto result = parseHelpJson (userFile.loadFileAsString(), document);
+        const auto result = parseUserHelpJson (bytes, document);
         if (result.wasOk())
             overlay->userHelpJson = document;
         else

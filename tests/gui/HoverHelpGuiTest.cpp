@@ -13,6 +13,7 @@
 #include "editor/PlatformLayer.h"
 
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -186,39 +187,67 @@ TEST_F (HoverHelpOnScreen, TheUsersHelpFile)
     {
         const char* name;
         Kind kind;
-        const char* text;
-        const char* error;          // the box's message, or null when no box shows
+        std::string bytes;
+        juce::String error;         // the box's message, or empty when no box shows
         const char* settingsTitle;
-        const char* settingsDescription;
+        juce::String settingsDescription;   // empty for the built-in one
     };
+
+    const auto settingsEntry = [] (const std::string& members) { return "{\"help\":{\"settings\":{" + members + "}}}"; };
+    const std::string mine = settingsEntry ("\"title\":\"Mine\",\"description\":\"My text\"");
+    const std::string longWord (16 * 1024, 'w');
 
     const juce::String preferences ("The preferences dialog offers access to various preferences, data import/export, version info, and more.");
     const Case cases[] = {
-        { "no file", Kind::missing, "", nullptr, "Preferences", nullptr },
-        { "a folder of that name", Kind::folder, "", nullptr, "Preferences", nullptr },
-        { "an empty file", Kind::text, "", nullptr, "Preferences", nullptr },
-        { "a new title", Kind::text, "{\"help\":{\"settings\":{\"title\":\"My settings\",\"description\":\"Mine\"}}}",
-          nullptr, "My settings", "Mine" },
-        { "only a description", Kind::text, "{\"help\":{\"settings\":{\"description\":\"Mine\"}}}",
-          nullptr, "Error: title", "Mine" },
-        { "broken JSON", Kind::text, "{\"help\": ]", "1:10: error: Syntax error", "Preferences", nullptr },
-        { "broken on a later line", Kind::text, "{\n\"help\": {\n  \"settings\" {", "3:14: error: Expected ':'", "Preferences", nullptr },
+        { "no file", Kind::missing, "", {}, "Preferences", {} },
+        { "a folder of that name", Kind::folder, "", {}, "Preferences", {} },
+        { "an empty file", Kind::text, "", {}, "Preferences", {} },
+        { "a new title", Kind::text, settingsEntry ("\"title\":\"My settings\",\"description\":\"Mine\""),
+          {}, "My settings", "Mine" },
+        { "only a description", Kind::text, settingsEntry ("\"description\":\"Mine\""), {}, "Error: title", "Mine" },
+        { "broken JSON", Kind::text, "{\"help\": ]", "1:10: error: Syntax error", "Preferences", {} },
+        { "broken on a later line", Kind::text, "{\n\"help\": {\n  \"settings\" {", "3:14: error: Expected ':'", "Preferences", {} },
+        { "Windows-1252 text", Kind::text, settingsEntry ("\"title\":\"Gr\xf6\xdf" "e\",\"description\":\"x\""),
+          {}, "Gr\xc3\xb6\xc3\x9f" "e", "x" },
+        { "UTF-8 with its mark", Kind::text, "\xef\xbb\xbf" + mine, {}, "Mine", "My text" },
+
+        // Binary junk, cut or hostile files: the box, and the built-in texts.
+        { "zero bytes", Kind::text, std::string (64, '\0'), "1:1: error: Not a text file", "Preferences", {} },
+        { "a picture", Kind::text, std::string ("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "3:1: error: Not a text file", "Preferences", {} },
+        { "zeros after a document", Kind::text, mine + std::string (8, '\0') + "junk",
+          "1:" + juce::String (mine.size() + 1) + ": error: Not a text file", "Preferences", {} },
+        { "text after the document", Kind::text, mine + "\n{}", "2:1: error: Unexpected text after the document", "Preferences", {} },
+        { "a 5000-digit number", Kind::text, "{\"n\": " + std::string (5000, '9') + ", " + mine.substr (1),
+          "1:7: error: Number out of range", "Preferences", {} },
+        { "over the size limit", Kind::text, settingsEntry ("\"title\":\"Big\",\"description\":\"" + std::string (2 << 20, 'x') + "\""),
+          "The file is larger than 1024 KiB", "Preferences", {} },
+
+        // Entries of the wrong type are passed over.
+        { "a title that is an object", Kind::text, settingsEntry ("\"title\":{\"a\":1},\"description\":\"Mine\""),
+          {}, "Preferences", {} },
+        { "a description that is a number", Kind::text, settingsEntry ("\"title\":\"Mine\",\"description\":5"),
+          {}, "Preferences", {} },
+
+        // A long word is the user's own text; the tip shows it cut and broken (HelpTip tests).
+        { "a 16 KiB word", Kind::text, settingsEntry ("\"title\":\"Long\",\"description\":\"" + longWord + "\""),
+          {}, "Long", juce::String (longWord) },
     };
 
     for (const auto& c : cases)
     {
+        SCOPED_TRACE (c.name);
         userHelpFile().deleteRecursively();
         if (c.kind == Kind::folder)
             ASSERT_TRUE (userHelpFile().createDirectory());
         else if (c.kind == Kind::text)
-            ASSERT_TRUE (userHelpFile().replaceWithText (c.text));
+            ASSERT_TRUE (userHelpFile().replaceWithData (c.bytes.data(), c.bytes.size()));
 
         clickHelp();
         auto* overlay = editor->getHelpOverlay();
         ASSERT_NE (overlay, nullptr) << c.name;
 
         auto* alert = findAlert ("Help.json Error");
-        if (c.error == nullptr)
+        if (c.error.isEmpty())
         {
             EXPECT_EQ (alert, nullptr) << c.name;
         }
@@ -227,7 +256,7 @@ TEST_F (HoverHelpOnScreen, TheUsersHelpFile)
             // Shown without waiting for it, while help is already open.
             ASSERT_NE (alert, nullptr) << c.name;
             // The box's text label holds the title and the message.
-            EXPECT_EQ (messageOf (*alert), "Help.json Error. " + juce::String (c.error)) << c.name;
+            EXPECT_EQ (messageOf (*alert), "Help.json Error. " + c.error) << c.name;
             const auto buttons = buttonsOf (*alert);
             ASSERT_EQ (buttons.size(), 1);
             EXPECT_EQ (buttons[0]->getButtonText(), "Ok");
@@ -243,8 +272,8 @@ TEST_F (HoverHelpOnScreen, TheUsersHelpFile)
         }
 
         const auto text = overlay->lookUp ("settings");
-        EXPECT_EQ (text.title, c.settingsTitle) << c.name;
-        EXPECT_EQ (text.description, c.settingsDescription != nullptr ? juce::String (c.settingsDescription) : preferences) << c.name;
+        EXPECT_EQ (text.title, juce::String::fromUTF8 (c.settingsTitle)) << c.name;
+        EXPECT_EQ (text.description, c.settingsDescription.isNotEmpty() ? c.settingsDescription : preferences) << c.name;
 
         clickHelp();
         ASSERT_EQ (editor->getHelpOverlay(), nullptr) << c.name;

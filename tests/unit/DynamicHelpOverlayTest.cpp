@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -168,6 +169,16 @@ TEST (HelpDocuments, BrokenTextGivesTheReadersPosition)
         { "help", "1:1: error: Expected '{' or '['" },
         // Deep nesting is refused before the recursive reader could run out of stack.
         { juce::String::repeatedString ("[", 100000), "1:201: error: Nesting too deep" },
+        // Numbers beyond the reader's arithmetic, instead of a wrapped-around value.
+        { "{\"n\": " + juce::String::repeatedString ("9", 5000) + "}", "1:7: error: Number out of range" },
+        { "{\"n\": -9223372036854775808}", "1:8: error: Number out of range" },
+        { "{\"n\": [1, 18446744073709551616]}", "1:11: error: Number out of range" },
+        { "{\"n\": 1e400}", "1:7: error: Number out of range" },
+        { "{\"n\": " + juce::String::repeatedString ("1", 400) + ".5}", "1:7: error: Number out of range" },
+        { "{\"n\": 1e-99999999999}", "1:7: error: Number out of range" },
+        // The reader stops after the first document; what follows is not ignored.
+        { "{\"help\":{}} trailing", "1:13: error: Unexpected text after the document" },
+        { "[]\n\n{}", "3:1: error: Unexpected text after the document" },
     };
 
     for (const auto& c : cases)
@@ -187,6 +198,53 @@ TEST (HelpDocuments, BrokenTextGivesTheReadersPosition)
     const auto quoted = "{\"help\":{\"x\":{\"title\":\"" + juce::String::repeatedString ("[", 500) + "\"}}}";
     EXPECT_TRUE (parseHelpJson (quoted, document).wasOk());
     EXPECT_EQ (document["help"]["x"]["title"].toString().length(), 500);
+
+    // Numbers the reader holds exactly, or as a finite double, stay; so do digits in strings
+    // and blanks after the document.
+    const juce::String fine = "{\"a\": 9223372036854775807, \"b\": -9223372036854775807, \"c\": 1.5e308, \"d\": 1e-99999,"
+                              " \"e\": 0." + juce::String::repeatedString ("0", 5000) + "1, \"f\": \""
+                              + juce::String::repeatedString ("9", 5000) + "\"}\n \t\r\n";
+    ASSERT_TRUE (parseHelpJson (fine, document).wasOk());
+    EXPECT_EQ ((juce::int64) document["a"], std::numeric_limits<juce::int64>::max());
+    EXPECT_EQ ((juce::int64) document["b"], -std::numeric_limits<juce::int64>::max());
+    EXPECT_EQ ((double) document["c"], 1.5e308);
+    EXPECT_EQ ((double) document["d"], 0.0);
+    EXPECT_EQ (document["f"].toString().length(), 5000);
+}
+
+TEST (HelpTip, ShowsAtMostALimitedTextWithoutLongUnbrokenRuns)
+{
+    const auto x = [] (int n) { return juce::String::repeatedString ("x", n); };
+    const juce::String ellipsis = juce::String::charToString (0x2026);
+    const juce::String words = juce::String::repeatedString ("word ", 1000);   // 5000 characters
+
+    struct Case { const char* name; juce::String description; juce::String shown; };
+    const Case cases[] = {
+        { "a real tip", "Shows detailed information.\nHover the mouse.", "Shows detailed information.\nHover the mouse." },
+        { "a run at the limit", x (256) + " " + x (256), x (256) + " " + x (256) },
+        { "a run over it", x (300), x (256) + " " + x (44) },
+        { "a line break ends a run", x (200) + "\n" + x (200), x (200) + "\n" + x (200) },
+        { "a 16 KiB word", x (16384), juce::String::repeatedString (x (256) + " ", 15) + x (256) + ellipsis },
+        { "text at the limit", words.substring (0, 4096), words.substring (0, 4096) },
+        { "text over it", words, words.substring (0, 4096) + ellipsis },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ScriptedDesktop desktop;
+        DynamicHelpOverlay overlay { desktop };
+        overlay.setSize (600, 400);
+        overlay.userHelpJson = juce::JSON::parse ("{\"help\":{\"settings\":{\"title\":\"" + words
+                                                  + "\",\"description\":" + juce::JSON::toString (c.description) + "}}}");
+        overlay.addHelpItem ({ 300, 100, 40, 20 }, "settings", HelpItem::below);
+        overlay.hoveredIndex = 0;
+        overlay.updateTipText();
+
+        EXPECT_TRUE (overlay.tip.descriptionEditor.getText() == c.shown);   // (not printed: too long)
+        EXPECT_TRUE (overlay.tip.title == words.substring (0, 4096) + ellipsis);
+        EXPECT_TRUE (overlay.tip.isVisible());
+    }
 }
 
 //==============================================================================
