@@ -229,6 +229,10 @@ KestruneEditor::KestruneEditor (KestruneAudioProcessor& p)
 
 KestruneEditor::~KestruneEditor()
 {
+    // The host may remember the last window put into its own: the editor's goes now (its
+    // window with it), the anchor stays. No tick may have handed it over yet.
+    anchorHostWindow();
+
     // The thread's waits are cut short by the exit signal, so it ends well within the limit.
     timerThread->stopThread (5000);
 
@@ -569,12 +573,19 @@ void KestruneEditor::setFrameRate (int fps)
     timerThread->startThread();
 }
 
-void KestruneEditor::anchorHostWindow()
+void KestruneEditor::parentHierarchyChanged()
 {
-    // Once the editor's window sits in the host's (JUCE reparents it there on opening).
+    // The host's window, found while the editor's window sits in it (JUCE puts it there on
+    // opening); full screen keeps the one it had.
     if (auto* peer = getPeer())
         if (const auto host = NativeWindows::findHostWindow ((unsigned long) (pointer_sized_uint) peer->getNativeHandle()))
-            hostWindowAnchored = NativeWindows::passAnchorThrough (host);
+            hostWindow = host;
+}
+
+void KestruneEditor::anchorHostWindow()
+{
+    if (hostWindow != 0)
+        hostWindowAnchored = NativeWindows::passAnchorThrough (hostWindow);
 }
 
 bool KestruneEditor::isShownOnScreen() const

@@ -54,6 +54,8 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
+    /** Notes the host's window the editor's native window sits in. */
+    void parentHierarchyChanged() override;
 
     /** The parameter a control edits, for the host: a bound control's index, else the first
         showing entry of `extraControlIndices`, else -1. */
@@ -65,7 +67,8 @@ public:
         work and then calls this. */
     virtual void timerTick();
 
-    /** What a delivered tick does: hands the host window anchor through the host's window once,
+    /** What a delivered tick does: hands the host window anchor through the host's window once
+        (closing hands it through once more, see NativeWindows),
         notes whether the editor is shown (telling showingChanged when that changed), and runs
         timerTick only while it is. */
     void deliverTick();
@@ -328,6 +331,7 @@ public:
     std::atomic<int> ticksInFlight { 0 };
     /** The host window anchor went through the host's window for this opening. */
     bool hostWindowAnchored = false;
+    unsigned long hostWindow = 0;
     bool editorShown = true;
 
     /** Passes the scale to the open dialog's overlay, the help overlay and the banner. */

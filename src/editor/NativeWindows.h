@@ -1,6 +1,7 @@
 #pragma once
 
 /** What the editor asks the X server about its native window, over a connection of its own
+    whose errors come back with their requests and never reach a host's X error handler
     (message thread; nothing here when there is no display).
 
     The host window anchor: a small X window that lives until the last instance goes and is
@@ -22,7 +23,7 @@ namespace NativeWindows
     bool isViewable (unsigned long window);
 
     /** Moves the anchor into hostWindow and straight out again, and waits until the server has
-        handled both; false without a display. */
+        handled both; false without a display or when hostWindow is gone. */
     bool passAnchorThrough (unsigned long hostWindow);
 
     /** The anchor's window id, 0 before the first passAnchorThrough. */

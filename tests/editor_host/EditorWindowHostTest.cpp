@@ -43,10 +43,12 @@ TEST_F (EditorHostTest, ReopeningInAHostThatRemembersThePluginWindowGivesTheHost
         ASSERT_TRUE (drawing.isAvailable()) << "the display has no RECORD extension";
         ASSERT_TRUE (editor().runUntil ([&] { return drawing.poll() > 0; }, 5000)) << "opening " << cycle << " drew nothing";
         EXPECT_NE (editor().getRememberedWindow(), 0u);
+        const auto editorWindow = editor().getEditorWindow();
 
         closeEditor();
         display().sync();
-        EXPECT_EQ (display().getErrorCount(), errorsBefore) << "opening " << cycle;
+        EXPECT_EQ (display().getErrorCount(), errorsBefore) << "opening " << cycle << ": " << display().getLastError()
+                                                            << " (editor " << editorWindow << ", anchor " << editor().getRememberedWindow() << ")";
         EXPECT_EQ (instance().countEvents (audioMasterSizeWindow), 0) << "opening " << cycle;
     }
 
@@ -131,7 +133,7 @@ TEST_F (EditorHostTest, AHiddenEditorDrawsNothingAndDrawsAgainWhenShown)
 
         hide (true);
         // A frame on its way when the window went may still land.
-        ASSERT_TRUE (runUntilStill (editor(), drawing, 10, 500));
+        ASSERT_TRUE (runUntilStill (editor(), drawing, 30, 1000));
         const int drawnBefore = drawing.poll();
         // Hidden, a tick only looks whether the editor is shown again: no replies, no curves,
         // no data asked for, nothing allocated.

@@ -29,12 +29,19 @@ namespace
     std::mutex displaysLock;
     std::set<Display*> hostDisplays;
     std::atomic<int> hostErrors { 0 };
+    std::string lastHostError;
 
-    int countError (Display* display, XErrorEvent*)
+    int countError (Display* display, XErrorEvent* error)
     {
         const std::lock_guard<std::mutex> lock (displaysLock);
         if (hostDisplays.count (display) != 0)
+        {
             ++hostErrors;
+            char text[64] = {};
+            XGetErrorText (display, error->error_code, text, sizeof (text) - 1);
+            lastHostError = std::string (text) + ", request " + std::to_string ((int) error->request_code)
+                            + ", resource " + std::to_string (error->resourceid);
+        }
         return 0;
     }
 
@@ -278,6 +285,12 @@ void X11Connection::sync()
 int X11Connection::getErrorCount() const
 {
     return hostErrors.load();
+}
+
+std::string X11Connection::getLastError() const
+{
+    const std::lock_guard<std::mutex> lock (displaysLock);
+    return lastHostError;
 }
 
 //==============================================================================

@@ -75,6 +75,9 @@ public:
         windows going away under it). */
     int getErrorCount() const;
 
+    /** The last of those errors: its text, request code and resource. */
+    std::string getLastError() const;
+
 private:
     _XDisplay* display = nullptr;
     bool xtest = false;
