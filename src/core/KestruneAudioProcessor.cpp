@@ -3,6 +3,7 @@
 #include "core/KestruneAudioPlayHead.h"
 #include "core/ReaperExtensions.h"
 #include "core/StateBlob.h"
+#include "editor/NativeWindows.h"
 #include "lookandfeel/SharedFonts.h"
 
 #include <charconv>
@@ -144,6 +145,7 @@ KestruneAudioProcessor::~KestruneAudioProcessor()
         {
             SharedFonts::releaseInstance();
             stateController.getSettingsStore().releaseCache();
+            NativeWindows::release();
         }
     }
 

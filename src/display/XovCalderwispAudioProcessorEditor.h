@@ -54,6 +54,9 @@ public:
 
     void timerTick() override;
 
+    /** Shown again: the display draws at once instead of waiting for new data. */
+    void showingChanged (bool shown) override;
+
     /** The toolbar's handling first; then the full-screen button switches full screen and each
         toggle sends its new state to its parameter as one host gesture. */
     void buttonClicked (juce::Button*) override;

@@ -98,6 +98,17 @@ void XovCalderwispAudioProcessorEditor::timerTick()
     _mm_setcsr (previousMode);
 }
 
+void XovCalderwispAudioProcessorEditor::showingChanged (bool shown)
+{
+    KestruneEditor::showingChanged (shown);
+
+    if (shown)
+    {
+        display.getPlot().openGLContext.triggerRepaint();
+        repaint();
+    }
+}
+
 void XovCalderwispAudioProcessorEditor::applyDisplaySettings()
 {
     auto& plot = display.getPlot();

@@ -4,6 +4,7 @@
 #include "core/StateController.h"
 #include "editor/DynamicHelpOverlay.h"
 #include "editor/EmbeddedResources.h"
+#include "editor/NativeWindows.h"
 #include "editor/PlatformLayer.h"
 #include "editor/UpdateCheck.h"
 #include "editor/WindowAtoms.h"
@@ -237,6 +238,10 @@ KestruneEditor::KestruneEditor (KestruneAudioProcessor& p)
 
 KestruneEditor::~KestruneEditor()
 {
+    // The host may remember the last window put into its own: the editor's goes now (its
+    // window with it), the anchor stays. No tick may have handed it over yet.
+    anchorHostWindow();
+
     // The thread's waits are cut short by the exit signal, so it ends well within the limit.
     timerThread->stopThread (5000);
 
@@ -582,6 +587,55 @@ void KestruneEditor::setFrameRate (int fps)
     timerThread->startThread();
 }
 
+void KestruneEditor::parentHierarchyChanged()
+{
+    // The host's window, found while the editor's window sits in it (JUCE puts it there on
+    // opening); full screen keeps the one it had.
+    if (auto* peer = getPeer())
+        if (const auto host = NativeWindows::findHostWindow ((unsigned long) (pointer_sized_uint) peer->getNativeHandle()))
+            hostWindow = host;
+}
+
+void KestruneEditor::anchorHostWindow()
+{
+    if (hostWindow != 0)
+        hostWindowAnchored = NativeWindows::passAnchorThrough (hostWindow);
+}
+
+bool KestruneEditor::isShownOnScreen() const
+{
+    // JUCE knows whether the editor is visible and its window not minimised; whether the host
+    // hid its window (unmapping it or a parent) only the X server knows.
+    if (! isShowing())
+        return false;
+
+    auto* peer = getPeer();
+    return peer != nullptr && NativeWindows::isViewable ((unsigned long) (pointer_sized_uint) peer->getNativeHandle());
+}
+
+void KestruneEditor::showingChanged (bool shown)
+{
+    // The analysers run only while an editor shows them.
+    kestruneProcessor.setEditorOpen (shown);
+}
+
+void KestruneEditor::deliverTick()
+{
+    if (! hostWindowAnchored)
+        anchorHostWindow();
+
+    // While nothing of the editor can be seen a tick only looks whether it is shown again.
+    const bool shown = isShownOnScreen();
+    if (shown != editorShown)
+    {
+        editorShown = shown;
+        showingChanged (shown);
+    }
+
+    if (shown)
+        timerTick();
+}
+
 void KestruneEditor::timerTick()
 {
     auto& manager = stateController->getParamManager();
@@ -810,11 +864,14 @@ void KestruneEditor::TimerThread::run()
 
         MessageManager::MessageBase::Ptr message = new TimerThreadMessage (editor);
         auto* messageManager = MessageManager::getInstanceWithoutCreating();
-        if (messageManager != nullptr && ! messageManager->hasStopMessageBeenSent())
-            message->post();
+        const bool posted = messageManager != nullptr && ! messageManager->hasStopMessageBeenSent()
+                            && message->post();
 
+        // A posted tick is waited for until it arrives, however long the host leaves the
+        // message loop alone, so no second one queues behind it: one tick in flight. One that
+        // could not be posted is given the usual 500 ms.
         auto& delivered = static_cast<TimerThreadMessage*> (message.get())->delivered;
-        for (int i = 0; i < 50 && ! threadShouldExit(); ++i)
+        for (int i = 0; (posted || i < 50) && ! threadShouldExit(); ++i)
             if (delivered.wait (10))
                 break;
 
@@ -837,7 +894,7 @@ void KestruneEditor::TimerThreadMessage::messageCallback()
 
     if (found)
     {
-        editor->timerTick();
+        editor->deliverTick();
 
         const ScopedLock sl (getLiveEditorsLock());
         if (getLiveEditors().count (editor) != 0)

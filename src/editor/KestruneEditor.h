@@ -54,6 +54,8 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
+    /** Notes the host's window the editor's native window sits in. */
+    void parentHierarchyChanged() override;
 
     /** The parameter a control edits, for the host: a bound control's index, else the first
         showing entry of `extraControlIndices`, else -1. */
@@ -64,6 +66,23 @@ public:
         changes, toolbar and preset box state, the update banner. A product editor does its own
         work and then calls this. */
     virtual void timerTick();
+
+    /** What a delivered tick does: hands the host window anchor through the host's window once
+        (closing hands it through once more, see NativeWindows),
+        notes whether the editor is shown (telling showingChanged when that changed), and runs
+        timerTick only while it is. */
+    void deliverTick();
+
+    /** Whether anything of the editor can be seen: it is showing in JUCE's sense and its
+        native window is viewable (a host hiding its window unmaps it or a parent). */
+    bool isShownOnScreen() const;
+
+    /** The editor was hidden or is shown again; the base feeds the analysers only while it is
+        shown. A product editor also draws at once when shown. */
+    virtual void showingChanged (bool shown);
+
+    /** The editor's state as of the last delivered tick. */
+    bool isEditorShown() const noexcept                    { return editorShown; }
 
     void sliderValueChanged (juce::Slider*) override;
     void sliderDragStarted (juce::Slider*) override;
@@ -310,11 +329,16 @@ public:
     int updateBannerCounter = 0;
     int frameRate = 25;
     std::atomic<int> ticksInFlight { 0 };
+    /** The host window anchor went through the host's window for this opening. */
+    bool hostWindowAnchored = false;
+    unsigned long hostWindow = 0;
+    bool editorShown = true;
 
     /** Passes the scale to the open dialog's overlay, the help overlay and the banner. */
     void applyScaleToOverlays();
 
 private:
+    void anchorHostWindow();
     void helpButtonClicked();
     void settingsButtonClicked();
     void buildPresetBoxItems();
@@ -330,9 +354,9 @@ private:
 };
 
 //==============================================================================
-/** Wakes once per frame period, posts one tick to the message thread and waits (at most
-    50 x 10 ms) until it was delivered before timing the next frame. It never touches the
-    editor itself. */
+/** Wakes once per frame period, posts one tick to the message thread and waits until it was
+    delivered before timing the next frame (500 ms when it could not be posted), so never more
+    than one tick is on its way. It never touches the editor itself. */
 class KestruneEditor::TimerThread  : public juce::Thread
 {
 public:

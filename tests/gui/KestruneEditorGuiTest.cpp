@@ -42,6 +42,30 @@ namespace
 
         KestruneEditor& openOnNewProcessor()  { return open (addProcessor()); }
 
+        /** An editor in a window of its own on the screen, as a host shows it; ticks do their
+            work only while it can be seen. */
+        KestruneEditor& openShown (XovCalderwispAudioProcessor& processor)
+        {
+            auto& editor = open (processor);
+            editor.setVisible (true);
+            editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+            return editor;
+        }
+
+        /** Lets the refresh thread deliver a number of ticks, shown or not. */
+        static bool dispatchTicks (int count)
+        {
+            int delivered = 0;
+            auto last = KestruneEditor::lastTickDeliveryMs.load();
+            return testsupport::dispatchMessagesUntil ([&]
+            {
+                const auto now = KestruneEditor::lastTickDeliveryMs.load();
+                delivered += now != last ? 1 : 0;
+                last = now;
+                return delivered >= count;
+            });
+        }
+
         juce::File confFile() const            { return SettingsFile::getConfigPath ("XOV Calderwisp.conf"); }
 
         /** [section] key as written in the product settings file on disk; "<missing>" when absent. */
@@ -576,8 +600,8 @@ TEST_F (KestruneEditorOnScreen, ClosingHandsTheDefaultLookToAnotherOpenEditor)
 
 TEST_F (KestruneEditorOnScreen, TicksArriveThroughTheRefreshThreadAndAScaleChangeReachesTheOtherEditor)
 {
-    auto& first = openOnNewProcessor();
-    auto& second = openOnNewProcessor();
+    auto& first = openShown (addProcessor());
+    auto& second = openShown (addProcessor());
     first.setFrameRate (100);
     second.setFrameRate (100);
 
@@ -597,6 +621,48 @@ TEST_F (KestruneEditorOnScreen, TicksArriveThroughTheRefreshThreadAndAScaleChang
     EXPECT_EQ (ProductSettingsStore::getProcessStore().getConfigGeneration(), generation);
     EXPECT_EQ (stored ("ui_scale", "scale"), "1.25");
     EXPECT_FLOAT_EQ (first.getScale(), 1.25f);
+}
+
+// Hidden, the editor's ticks only look whether it is shown again: no frame work, and the
+// processor stops feeding its analysers; shown again, both resume at the next tick.
+TEST_F (KestruneEditorOnScreen, AHiddenEditorsTicksDoNoWorkAndItsAnalysersRestUntilItIsShown)
+{
+    auto& processor = addProcessor();
+    auto& editor = openShown (processor);
+    ASSERT_TRUE (testsupport::dispatchMessagesUntil ([&] { return editor.getTickCount() >= 4; }));
+    EXPECT_TRUE (editor.isEditorShown());
+    EXPECT_TRUE (processor.isEditorOpen());
+
+    editor.setVisible (false);
+    ASSERT_TRUE (testsupport::dispatchMessagesUntil ([&] { return ! editor.isEditorShown(); }));
+    EXPECT_FALSE (processor.isEditorOpen());
+    const int counter = editor.updateBannerCounter;
+    ASSERT_TRUE (dispatchTicks (10));
+    EXPECT_EQ (editor.updateBannerCounter, counter);
+    EXPECT_FALSE (processor.isEditorOpen());
+
+    editor.setVisible (true);
+    ASSERT_TRUE (testsupport::dispatchMessagesUntil ([&] { return editor.updateBannerCounter != counter; }));
+    EXPECT_TRUE (editor.isEditorShown());
+    EXPECT_TRUE (processor.isEditorOpen());
+}
+
+// A message thread busy for longer than the refresh thread's old 500 ms wait finds one tick
+// queued, not one per half second: the tick in flight is waited for until it arrives.
+TEST_F (KestruneEditorOnScreen, ABusyMessageThreadFindsOneTickQueued)
+{
+    auto& editor = openShown (addProcessor());
+    editor.setFrameRate (100);
+    ASSERT_TRUE (testsupport::dispatchMessagesUntil ([&] { return editor.getTickCount() >= 4; }));
+
+    const int before = editor.updateBannerCounter;
+    juce::Thread::sleep (1300);   // the host keeps its message thread busy
+
+    // Queued behind the ticks that came meanwhile, so it runs after all of them.
+    int queued = -1;
+    juce::MessageManager::callAsync ([&] { queued = (editor.updateBannerCounter - before + 200) % 200; });
+    ASSERT_TRUE (testsupport::dispatchMessagesUntil ([&] { return queued >= 0; }));
+    EXPECT_EQ (queued, 1);
 }
 
 TEST_F (KestruneEditorOnScreen, ATickForAClosedEditorOnlySignalsItsDelivery)

@@ -2,13 +2,17 @@
 #include "VstHost.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xproto.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/record.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -25,12 +29,19 @@ namespace
     std::mutex displaysLock;
     std::set<Display*> hostDisplays;
     std::atomic<int> hostErrors { 0 };
+    std::string lastHostError;
 
-    int countError (Display* display, XErrorEvent*)
+    int countError (Display* display, XErrorEvent* error)
     {
         const std::lock_guard<std::mutex> lock (displaysLock);
         if (hostDisplays.count (display) != 0)
+        {
             ++hostErrors;
+            char text[64] = {};
+            XGetErrorText (display, error->error_code, text, sizeof (text) - 1);
+            lastHostError = std::string (text) + ", request " + std::to_string ((int) error->request_code)
+                            + ", resource " + std::to_string (error->resourceid);
+        }
         return 0;
     }
 
@@ -266,6 +277,8 @@ void X11Connection::sync()
     {
         XEvent event;
         XNextEvent (display, &event);
+        if (eventHandler != nullptr)
+            eventHandler (event);
     }
 }
 
@@ -274,15 +287,145 @@ int X11Connection::getErrorCount() const
     return hostErrors.load();
 }
 
+std::string X11Connection::getLastError() const
+{
+    const std::lock_guard<std::mutex> lock (displaysLock);
+    return lastHostError;
+}
+
+//==============================================================================
+struct DrawingCounterAccess
+{
+    static void intercept (XPointer closure, XRecordInterceptData* data)
+    {
+        // A request as the client sent it: the drawable follows the opcode and the length, in
+        // every request counted here.
+        if (data->category == XRecordFromClient && data->data_len >= 2)
+        {
+            uint32_t drawable = 0;
+            std::memcpy (&drawable, data->data + 4, sizeof (drawable));
+            reinterpret_cast<DrawingCounter*> (closure)->take (drawable);
+        }
+
+        XRecordFreeData (data);
+    }
+};
+
+DrawingCounter::DrawingCounter (X11Connection& connection, unsigned long window)
+    : x11 (connection), watched (window)
+{
+    auto* display = x11.getDisplay();
+    int major = 0, minor = 0;
+    if (display == nullptr || window == 0 || ! XRecordQueryVersion (display, &major, &minor))
+        return;
+
+    // Recorded data comes over a connection of its own.
+    dataDisplay = XOpenDisplay (DisplayString (display));
+    if (dataDisplay == nullptr)
+        return;
+
+    std::vector<XRecordRange*> ranges;
+    if (auto* range = XRecordAllocRange())
+    {
+        range->core_requests.first = range->core_requests.last = X_PutImage;
+        ranges.push_back (range);
+    }
+
+    for (const auto& [name, drawingMinor] : { std::pair<const char*, int> { "MIT-SHM", 3 },    // ShmPutImage
+                                              std::pair<const char*, int> { "Present", 1 } })  // PresentPixmap
+    {
+        int opcode = 0, event = 0, error = 0;
+        if (! XQueryExtension (display, name, &opcode, &event, &error))
+            continue;
+
+        if (auto* range = XRecordAllocRange())
+        {
+            range->ext_requests.ext_major.first = range->ext_requests.ext_major.last = (unsigned char) opcode;
+            range->ext_requests.ext_minor.first = range->ext_requests.ext_minor.last = (unsigned short) drawingMinor;
+            ranges.push_back (range);
+        }
+    }
+
+    XRecordClientSpec clients = XRecordAllClients;
+    context = XRecordCreateContext (display, 0, &clients, 1, ranges.data(), (int) ranges.size());
+    for (auto* range : ranges)
+        XFree (range);
+
+    XSync (display, False);
+
+    if (context == 0 || ! XRecordEnableContextAsync (dataDisplay, context, DrawingCounterAccess::intercept,
+                                                     reinterpret_cast<XPointer> (this)))
+    {
+        if (context != 0)
+            XRecordFreeContext (display, context);
+        context = 0;
+    }
+}
+
+DrawingCounter::~DrawingCounter()
+{
+    if (context != 0)
+    {
+        XRecordDisableContext (x11.getDisplay(), context);
+        XSync (x11.getDisplay(), False);
+        XRecordProcessReplies (dataDisplay);
+        XRecordFreeContext (x11.getDisplay(), context);
+        XSync (x11.getDisplay(), False);
+    }
+
+    if (dataDisplay != nullptr)
+        XCloseDisplay (dataDisplay);
+}
+
+int DrawingCounter::poll()
+{
+    if (context == 0)
+        return 0;
+
+    // Everything sent before now has reached the server and its recording.
+    XSync (x11.getDisplay(), False);
+    tree.clear();
+    XRecordProcessReplies (dataDisplay);
+    return count;
+}
+
+void DrawingCounter::take (unsigned long drawable)
+{
+    if (isInWatchedTree (drawable))
+        ++count;
+}
+
+bool DrawingCounter::isInWatchedTree (unsigned long drawable)
+{
+    if (std::find (tree.begin(), tree.end(), drawable) != tree.end())
+        return true;
+
+    // The windows below the watched one as they are now (a GL context makes its own window).
+    tree.clear();
+    std::vector<unsigned long> pending { watched };
+    while (! pending.empty())
+    {
+        const auto window = pending.back();
+        pending.pop_back();
+        tree.push_back (window);
+        for (auto child : x11.listChildWindows (window, false))
+            pending.push_back (child);
+    }
+
+    return std::find (tree.begin(), tree.end(), drawable) != tree.end();
+}
+
 //==============================================================================
 EditorHost::EditorHost (Instance& pluginInstance, X11Connection& connection)
     : instance (pluginInstance), x11 (connection)
 {
+    x11.setEventHandler ([this] (const XEvent& event) { handleHostEvent (event); });
 }
 
 EditorHost::~EditorHost()
 {
     close();
+    x11.setEventHandler (nullptr);
 }
 
 bool EditorHost::getEditorSize (int& w, int& h)
@@ -310,7 +453,7 @@ bool EditorHost::open (int x, int y)
     const unsigned long pid = (unsigned long) getpid();
     XChangeProperty (display, created, XInternAtom (display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
                      reinterpret_cast<const unsigned char*> (&pid), 1);
-    XSelectInput (display, created, StructureNotifyMask);
+    XSelectInput (display, created, StructureNotifyMask | (remembersReparentedWindow ? SubstructureNotifyMask : 0));
     XMapRaised (display, created);
     x11.sync();
 
@@ -327,6 +470,8 @@ bool EditorHost::open (int x, int y)
             return false;
 
         XResizeWindow (x11.getDisplay(), window, (unsigned int) newWidth, (unsigned int) newHeight);
+        if (remembersReparentedWindow && rememberedWindow != 0)
+            XResizeWindow (x11.getDisplay(), rememberedWindow, (unsigned int) newWidth, (unsigned int) newHeight);
         x11.sync();
         width = newWidth;
         height = newHeight;
@@ -363,6 +508,39 @@ void EditorHost::close()
     width = height = 0;
 }
 
+void EditorHost::hideWindow()
+{
+    if (window == 0)
+        return;
+
+    XUnmapWindow (x11.getDisplay(), window);
+    x11.sync();
+}
+
+void EditorHost::showWindow()
+{
+    if (window == 0)
+        return;
+
+    XMapRaised (x11.getDisplay(), window);
+    x11.sync();
+    runUntil ([this] { return x11.isViewable (window); }, 2000);
+}
+
+void EditorHost::handleHostEvent (const XEvent& event)
+{
+    if (! remembersReparentedWindow || window == 0)
+        return;
+
+    if (event.type == ReparentNotify && event.xreparent.parent == window)
+        rememberedWindow = event.xreparent.window;
+
+    // The window a child's configuration moves is the remembered one, whichever child it was.
+    if (event.type == ConfigureNotify && event.xconfigure.event == window && event.xconfigure.window != window
+        && rememberedWindow != 0)
+        XMoveWindow (x11.getDisplay(), rememberedWindow, 0, 0);
+}
+
 void EditorHost::pumpOnce()
 {
     x11.sync();
@@ -381,6 +559,12 @@ void EditorHost::run (int milliseconds)
     do
         pumpOnce();
     while (std::chrono::steady_clock::now() < end);
+}
+
+void EditorHost::runIdles (int count)
+{
+    for (int i = 0; i < count; ++i)
+        pumpOnce();
 }
 
 bool EditorHost::runUntil (const std::function<bool()>& condition, int timeLimitMs)

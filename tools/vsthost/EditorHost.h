@@ -12,6 +12,7 @@
 #include <vector>
 
 struct _XDisplay;
+union _XEvent;
 
 namespace vsthost
 {
@@ -62,17 +63,57 @@ public:
     /** A key by its X name ("a", "Return", "Escape", "Shift_L", "z"...); false when unknown. */
     bool key (const std::string& keyName, bool down);
 
-    /** Waits until the server has handled everything sent, then reads and drops the host's own
-        events (a host with no window manager has nothing to do with them). */
+    /** Waits until the server has handled everything sent, then reads the host's own events
+        and hands each to the event handler (without one they are dropped: a host with no window
+        manager has nothing to do with them). */
     void sync();
+
+    /** What sync does with each of the host's events; null drops them. */
+    void setEventHandler (std::function<void (const _XEvent&)> handler)     { eventHandler = std::move (handler); }
 
     /** X errors seen on this connection since it opened (a host must survive the plug-in's
         windows going away under it). */
     int getErrorCount() const;
 
+    /** The last of those errors: its text, request code and resource. */
+    std::string getLastError() const;
+
 private:
     _XDisplay* display = nullptr;
     bool xtest = false;
+    std::function<void (const _XEvent&)> eventHandler;
+};
+
+/** Counts the drawing requests any client sends to a window or its descendants (images put
+    into them, plain or through shared memory, and presented pixmaps), read through the X RECORD
+    extension as the server receives them: what a client draws into an unmapped window counts
+    too, though nothing of it shows. */
+class DrawingCounter
+{
+public:
+    DrawingCounter (X11Connection& connection, unsigned long window);
+    ~DrawingCounter();
+
+    DrawingCounter (const DrawingCounter&) = delete;
+    DrawingCounter& operator= (const DrawingCounter&) = delete;
+
+    /** False when the display has no RECORD extension. */
+    bool isAvailable() const noexcept           { return context != 0; }
+
+    /** Reads what the server recorded so far and gives the count since the counter was made. */
+    int poll();
+
+private:
+    friend struct DrawingCounterAccess;
+    void take (unsigned long drawable);
+    bool isInWatchedTree (unsigned long drawable);
+
+    X11Connection& x11;
+    const unsigned long watched;
+    _XDisplay* dataDisplay = nullptr;
+    unsigned long context = 0;
+    std::vector<unsigned long> tree;
+    int count = 0;
 };
 
 /** A plug-in's editor in a host window, driven from the calling thread as a Linux host drives
@@ -109,6 +150,9 @@ public:
     /** Runs the host's UI loop (its own X events, effEditIdle) for a while. */
     void run (int milliseconds);
 
+    /** Runs the UI loop for a number of its turns (each gives the plug-in one effEditIdle). */
+    void runIdles (int count);
+
     /** Runs the UI loop until the condition holds; false when it still does not after the limit. */
     bool runUntil (const std::function<bool()>& condition, int timeLimitMs = 5000);
 
@@ -137,8 +181,21 @@ public:
     /** The host's answer to audioMasterSizeWindow: the editor asked for a new size. */
     int getResizeRequests() const noexcept      { return resizeRequests; }
 
+    /** Behaves as Ardour 7's LXVST host does with the windows in its own: it remembers the last
+        window reparented into its window and never forgets it, not even when the editor closes
+        and its window goes; whenever a child of its window is configured it moves that window
+        to the corner, and a size the editor asks for goes to that window too. Set before open. */
+    void setRemembersReparentedWindow (bool shouldRemember)     { remembersReparentedWindow = shouldRemember; }
+    unsigned long getRememberedWindow() const noexcept          { return rememberedWindow; }
+
+    /** Unmaps or maps the host window again, as a host hiding and showing its editor window
+        does, and waits until the server has done it. */
+    void hideWindow();
+    void showWindow();
+
 private:
     void pumpOnce();
+    void handleHostEvent (const _XEvent&);
     void toScreen (int& x, int& y) const;
 
     Instance& instance;
@@ -147,6 +204,8 @@ private:
     int width = 0, height = 0;
     int idleIntervalMs = 10;
     int resizeRequests = 0;
+    bool remembersReparentedWindow = false;
+    unsigned long rememberedWindow = 0;
 };
 
 } // namespace vsthost
