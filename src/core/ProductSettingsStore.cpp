@@ -17,6 +17,11 @@ namespace
         juce::Logger::writeToLog ("Settings file " + file.getFullPathName()
                                       + ": another process keeps the data folder locked; nothing is written");
     }
+
+    void logWriteFailure (const juce::File& file, const juce::String& problem)
+    {
+        juce::Logger::writeToLog ("Settings file " + file.getFullPathName() + ": " + problem);
+    }
 }
 
 //==============================================================================
@@ -147,7 +152,10 @@ bool ProductSettingsStore::writeDocument (const juce::XmlElement& document, cons
         return false;
     }
 
-    const bool written = SettingsFile::write (document, file);
+    juce::String problem;
+    const bool written = SettingsFile::write (document, file, &problem);
+    if (! written)
+        logWriteFailure (file, problem);
 
     // Even a failed write may have replaced the file: the cache must look again.
     documentWriteSerial.fetch_add (1, std::memory_order_acq_rel);
@@ -223,7 +231,10 @@ bool ProductSettingsStore::setConfigValue (const juce::String& fileName, const j
 
     element->setAttribute (key, value);
 
-    const bool written = SettingsFile::write (*configCache, configCachePath);
+    juce::String problem;
+    const bool written = SettingsFile::write (*configCache, configCachePath, &problem);
+    if (! written)
+        logWriteFailure (configCachePath, problem);
     configGeneration.fetch_add (1, std::memory_order_acq_rel);
 
     // After a failed write the cache keeps the change and the next write tries again with the
@@ -261,7 +272,9 @@ void ProductSettingsStore::refreshConfigCache (const juce::String& fileName)
     const auto stamp = FileStamp::of (path);
     const auto serial = documentWriteSerial.load (std::memory_order_acquire);
 
-    if (path == juce::File() || ! path.existsAsFile())
+    // A folder or anything else in the file's place is read (and refused) like a damaged file,
+    // so no write goes to it.
+    if (path == juce::File() || ! path.exists())
     {
         configCache = std::make_unique<juce::XmlElement> (rootTag);
         configCacheFileStamp = {};
@@ -271,11 +284,12 @@ void ProductSettingsStore::refreshConfigCache (const juce::String& fileName)
         return;
     }
 
-    configCache = SettingsFile::read (path);
+    juce::String problem;
+    configCache = SettingsFile::read (path, &problem);
 
     if (configCache == nullptr)
         juce::Logger::writeToLog ("Settings file " + path.getFullPathName()
-                                      + ": cannot be read as XML; it is left as it is and no setting is written to it");
+                                      + ": " + problem + "; it is left as it is and no setting is written to it");
 
     if (configCache != nullptr && SettingsFile::tagEqualsIgnoringCase (*configCache, rootTag))
     {
