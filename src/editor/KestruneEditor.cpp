@@ -1,6 +1,7 @@
 #include "editor/KestruneEditor.h"
 
 #include "core/KestruneAudioProcessor.h"
+#include "core/RegularFile.h"
 #include "core/StateController.h"
 #include "editor/DynamicHelpOverlay.h"
 #include "editor/EmbeddedResources.h"
@@ -40,6 +41,21 @@ namespace
         if (data != nullptr && size > 0)
             parseHelpJson (String::fromUTF8 (data, size), document);
         return document;
+    }
+
+    /** Far above any real help file: the built-in one is about 2 KiB. */
+    constexpr size_t largestUserHelpFile = 1024 * 1024;
+
+    /** The text of the user's help file. A pipe, a device or a file beyond the limit in its place
+        would hang or exhaust the host: it is logged, left alone, and reads as empty text. */
+    String readUserHelpText (const File& file)
+    {
+        const auto contents = RegularFile::read (file, largestUserHelpFile);
+        if (contents.ok())
+            return RegularFile::asText (contents.bytes);
+
+        Logger::writeToLog ("Help file " + file.getFullPathName() + ": " + contents.problem + "; the built-in help is shown");
+        return {};
     }
 }
 
@@ -413,7 +429,7 @@ void KestruneEditor::setHelpOverlayOpen (bool shouldBeOpen)
     if (userFile.existsAsFile())
     {
         var document;
-        const auto result = parseHelpJson (userFile.loadFileAsString(), document);
+        const auto result = parseHelpJson (readUserHelpText (userFile), document);
         if (result.wasOk())
             overlay->userHelpJson = document;
         else

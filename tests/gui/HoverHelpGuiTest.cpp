@@ -5,6 +5,7 @@
 #include "gui/GuiTestSupport.h"
 #include "support/OnScreen.h"
 #include "support/TestEnvironment.h"
+#include "support/Watchdog.h"
 
 #include "core/ProductSettingsStore.h"
 #include "dsp/XovCalderwispAudioProcessor.h"
@@ -13,6 +14,9 @@
 #include "editor/PlatformLayer.h"
 
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -181,7 +185,12 @@ TEST_F (HoverHelpOnScreen, HelpButtonPutsTheOverlayOverTheEditorAndTakesItAway)
 
 TEST_F (HoverHelpOnScreen, TheUsersHelpFile)
 {
-    enum class Kind { missing, folder, text };
+    // A pipe in the file's place would make the Help button wait for a writer, /dev/zero would
+    // fill the memory: both are left alone and the built-in help shows.
+    const testsupport::Watchdog watchdog ("the user's help file", std::chrono::seconds (120));
+    const testsupport::AddressSpaceCeiling ceiling (2ull << 30);
+
+    enum class Kind { missing, folder, pipe, zeroes, text };
     struct Case
     {
         const char* name;
@@ -196,6 +205,8 @@ TEST_F (HoverHelpOnScreen, TheUsersHelpFile)
     const Case cases[] = {
         { "no file", Kind::missing, "", nullptr, "Preferences", nullptr },
         { "a folder of that name", Kind::folder, "", nullptr, "Preferences", nullptr },
+        { "a pipe", Kind::pipe, "", nullptr, "Preferences", nullptr },
+        { "a link to /dev/zero", Kind::zeroes, "", nullptr, "Preferences", nullptr },
         { "an empty file", Kind::text, "", nullptr, "Preferences", nullptr },
         { "a new title", Kind::text, "{\"help\":{\"settings\":{\"title\":\"My settings\",\"description\":\"Mine\"}}}",
           nullptr, "My settings", "Mine" },
@@ -210,6 +221,10 @@ TEST_F (HoverHelpOnScreen, TheUsersHelpFile)
         userHelpFile().deleteRecursively();
         if (c.kind == Kind::folder)
             ASSERT_TRUE (userHelpFile().createDirectory());
+        else if (c.kind == Kind::pipe)
+            ASSERT_EQ (mkfifo (userHelpFile().getFullPathName().toRawUTF8(), 0600), 0);
+        else if (c.kind == Kind::zeroes)
+            ASSERT_EQ (symlink ("/dev/zero", userHelpFile().getFullPathName().toRawUTF8()), 0);
         else if (c.kind == Kind::text)
             ASSERT_TRUE (userHelpFile().replaceWithText (c.text));
 
