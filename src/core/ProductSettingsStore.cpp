@@ -110,24 +110,40 @@ bool ProductSettingsStore::lockDataFolder()
     // patience fails the write instead.
     folderLocked = false;
     const auto folder = SettingsFile::getConfigPath();
-    folder.createDirectory();
-
-    folderLockHandle = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderLockHandle < 0)
-        return false;
-
     const auto start = juce::Time::getMillisecondCounter();
-    while (::flock (folderLockHandle, LOCK_EX | LOCK_NB) != 0)
+    const auto patienceLeft = [&] { return juce::Time::getMillisecondCounter() - start <= (uint32_t) folderLockPatienceMs; };
+
+    for (;;)
     {
-        if ((errno != EWOULDBLOCK && errno != EINTR)
-             || juce::Time::getMillisecondCounter() - start > (uint32_t) folderLockPatienceMs)
+        folder.createDirectory();
+        folderLockHandle = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folderLockHandle < 0)
             return false;
 
-        juce::Thread::sleep (1);
-    }
+        while (::flock (folderLockHandle, LOCK_EX | LOCK_NB) != 0)
+        {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || ! patienceLeft())
+                return false;
 
-    folderLocked = true;
-    return true;
+            juce::Thread::sleep (1);
+        }
+
+        // An import or a deletion replaces the folder while holding its lock: once it lets go,
+        // the lock held here is on a folder that is no longer the data folder, and protects
+        // nothing. Lock the folder now in its place instead.
+        struct stat held {}, current {};
+        if (::fstat (folderLockHandle, &held) == 0 && ::stat (folder.getFullPathName().toRawUTF8(), &current) == 0
+            && held.st_ino == current.st_ino && held.st_dev == current.st_dev)
+        {
+            folderLocked = true;
+            return true;
+        }
+
+        ::close (folderLockHandle);
+        folderLockHandle = -1;
+        if (! patienceLeft())
+            return false;
+    }
 }
 
 void ProductSettingsStore::unlockDataFolder()
