@@ -98,6 +98,26 @@ RegularFile::Contents RegularFile::read (const juce::File& file, size_t maxBytes
     return contents;
 }
 
+bool RegularFile::writeAll (int fd, const void* data, size_t size)
+{
+    auto* bytes = static_cast<const char*> (data);
+    while (size > 0)
+    {
+        const auto written = ::write (fd, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+        {
+            if (written == 0)
+                errno = EIO;
+            return false;
+        }
+        bytes += written;
+        size -= (size_t) written;
+    }
+    return true;
+}
+
 juce::String RegularFile::asText (const juce::MemoryBlock& bytes)
 {
     return juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());

@@ -41,6 +41,10 @@ namespace RegularFile
         reads more than maxBytes + 1 bytes. */
     Contents read (const juce::File& file, size_t maxBytes, Links links = Links::follow);
 
+    /** Writes all the bytes to the descriptor, carrying on after signals and short writes;
+        false with errno set (ENOSPC on a full disk) when it could not. */
+    bool writeAll (int fd, const void* data, size_t size);
+
     /** The bytes as text, as JUCE reads a file's text (byte order marks and UTF-16 honoured). */
     juce::String asText (const juce::MemoryBlock& bytes);
 

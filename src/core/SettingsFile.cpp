@@ -59,22 +59,6 @@ namespace
         return {};
     }
 
-    bool writeAll (int fd, const void* data, size_t size)
-    {
-        auto* bytes = static_cast<const char*> (data);
-        while (size > 0)
-        {
-            const auto written = ::write (fd, bytes, size);
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                return false;
-            bytes += written;
-            size -= (size_t) written;
-        }
-        return true;
-    }
-
     bool fail (juce::String* problem, const juce::String& text)
     {
         if (problem != nullptr)
@@ -142,7 +126,7 @@ namespace SettingsFile
 
         // The new version keeps the permissions the user gave the old one.
         bool ok = ! exists || ::fchmod (fd, info.st_mode & 07777) == 0;
-        ok = ok && writeAll (fd, text.getData(), text.getDataSize());
+        ok = ok && RegularFile::writeAll (fd, text.getData(), text.getDataSize());
         int error = ok ? 0 : errno;
         if (::close (fd) != 0 && ok)
         {

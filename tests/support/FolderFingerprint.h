@@ -29,10 +29,10 @@ namespace testsupport
             // Beyond the first 64 MiB the size, inode and time carry the change: a test's huge
             // sparse file must not take seconds to picture.
             uint64_t hash = 1469598103934665603ull, total = 0;
-            char buffer[65536];
+            std::vector<char> buffer (65536);
             while (total < (64u << 20))
             {
-                const auto got = ::read (fd, buffer, sizeof (buffer));
+                const auto got = ::read (fd, buffer.data(), buffer.size());
                 if (got <= 0)
                     break;
                 total += (uint64_t) got;
@@ -56,7 +56,7 @@ namespace testsupport
                 return;
             }
 
-            char line[256];
+            char line[160];
             std::snprintf (line, sizeof (line), " mode=%o size=%lld inode=%llu mtime=%lld.%09ld", (unsigned) info.st_mode,
                            (long long) info.st_size, (unsigned long long) info.st_ino, (long long) info.st_mtim.tv_sec,
                            info.st_mtim.tv_nsec);
@@ -68,9 +68,11 @@ namespace testsupport
             }
             else if (S_ISLNK (info.st_mode))
             {
-                char target[4096];
-                const auto length = ::readlink (path.c_str(), target, sizeof (target));
-                entry += " -> " + std::string (target, length > 0 ? (size_t) length : 0);
+                // On the heap: a package may nest folders thousands deep, and so does this.
+                std::string target (4096, '\0');
+                const auto length = ::readlink (path.c_str(), target.data(), target.size());
+                target.resize (length > 0 ? (size_t) length : 0);
+                entry += " -> " + target;
             }
 
             lines.push_back (entry);
