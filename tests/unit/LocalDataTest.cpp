@@ -107,6 +107,7 @@ TEST_F (LocalDataFiles, ExportPacksEveryRegularFileStoredUnderItsRelativePathAnd
 
 TEST_F (LocalDataFiles, ExportTargetsInsideTheDataFolderAreRefused)
 {
+    const Watchdog watchdog ("exports into the data folder", std::chrono::seconds (120));
     write ("global.conf", "<Kestrune/>");
     write ("XOV Calderwisp.conf", "<Kestrune><presets/></Kestrune>");
     write ("old.zip", "an earlier package");
@@ -146,6 +147,7 @@ TEST_F (LocalDataFiles, ExportTargetsInsideTheDataFolderAreRefused)
 
 TEST_F (LocalDataFiles, ExportOfMoreThanAnImportAcceptsWritesNothing)
 {
+    const Watchdog watchdog ("exports beyond the limits", std::chrono::seconds (120));
     struct Case { const char* name; std::function<void()> fill; const char* reason; };
     const Case cases[] = {
         { "more than 64 MiB", [this]
@@ -217,6 +219,7 @@ TEST_F (LocalDataFiles, ExportThatCannotBeWrittenWholeLeavesTheTargetAsItWas)
 
 TEST_F (LocalDataFiles, ImportKeepsAnExactBackupOfTheDataItReplaced)
 {
+    const Watchdog watchdog ("imports and their backups", std::chrono::seconds (120));
     write ("global.conf", "old global");
     write ("only-old.conf", "old");
     chmod (folders.data.getChildFile ("only-old.conf").getFullPathName().toRawUTF8(), 0600);
@@ -257,6 +260,7 @@ TEST_F (LocalDataFiles, ImportKeepsAnExactBackupOfTheDataItReplaced)
 
 TEST_F (LocalDataFiles, PackagesAtTheLimitsImport)
 {
+    const Watchdog watchdog ("an import at the limits", std::chrono::seconds (120));
     write ("global.conf", "old");
     std::vector<ZipItem> items { { "global.conf", "<Kestrune/>" } };
     items.push_back ({ "d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/x.conf", "sixteen parts" });
@@ -416,6 +420,7 @@ TEST (OwnerRepairArguments, ProgramsAreFoundOnlyInAbsoluteSearchFolders)
 //==============================================================================
 TEST_F (LocalDataFiles, AFullDiskIsNamedAsTheCauseAndChangesNothing)
 {
+    const Watchdog watchdog ("imports onto a full disk", std::chrono::seconds (120));
     // A file system of 1 MiB of its own for the folders (only root may mount one).
     const auto small = root.getChildFile ("small");
     ASSERT_TRUE (small.createDirectory());
@@ -470,6 +475,7 @@ TEST_F (LocalDataFiles, AFullDiskIsNamedAsTheCauseAndChangesNothing)
 
 TEST_F (LocalDataFiles, ImportAndDeleteHoldTheDataFolderLockThatSavesTake)
 {
+    const Watchdog watchdog ("imports and deletions under a lock", std::chrono::seconds (120));
     write ("global.conf", "mine");
     putText (folders.backup.getChildFile ("kept.conf"), "kept");
     const auto package = root.getChildFile ("p.zip");

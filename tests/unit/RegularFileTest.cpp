@@ -130,6 +130,7 @@ TEST (RegularFileRead, OnlyARegularFileIsReadAndNeverPastTheLimit)
 
 TEST (RegularFileRead, AFileTheUserMayNotReadIsUnreadable)
 {
+    const testsupport::Watchdog watchdog ("reading a file the user may not read", 120s);
     const juce::File root (testsupport::useFreshDataFolder());
     const auto file = root.getChildFile ("settings.conf");
     ASSERT_TRUE (writeBytes (file, "<Kestrune/>"));

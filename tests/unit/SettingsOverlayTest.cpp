@@ -658,6 +658,7 @@ TEST_F (SettingsOverlayTest, DeletionNeedsBothConfirmations)
 
 TEST_F (SettingsOverlayTest, DeletionWhileAnotherInstanceSavesDeletesNothing)
 {
+    const Watchdog watchdog ("a deletion under a lock", std::chrono::seconds (120));
     auto& o = open();
     write ("global.conf", "mine");
     const int other = ::open (folders.data.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
