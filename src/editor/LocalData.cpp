@@ -267,7 +267,10 @@ namespace
     {
         using R = LocalData::ImportResult;
         if (::mkdir (folder.getFullPathName().toRawUTF8(), 0777) != 0)
-            return writeFailure (R::unpackFailed, folder.getFullPathName() + " cannot be made", errno);
+        {
+            const int error = errno;
+            return writeFailure (R::unpackFailed, folder.getFullPathName() + " cannot be made", error);
+        }
 
         int error = 0;
         juce::String why;
@@ -316,6 +319,12 @@ namespace
         if (newFolderLock.fd < 0 || ::flock (newFolderLock.fd, LOCK_EX | LOCK_NB) != 0)
             return report (R::folderBusy, "the new data in " + unpacked.getFullPathName() + " cannot be locked");
 
+        // The new data folder keeps the permissions the user gave the old one (a private folder
+        // stays private).
+        struct stat dataInfo {};
+        if (::stat (folders.data.getFullPathName().toRawUTF8(), &dataInfo) == 0 && S_ISDIR (dataInfo.st_mode))
+            ::chmod (unpacked.getFullPathName().toRawUTF8(), dataInfo.st_mode & 07777);
+
         // A data folder without files (made afresh, or emptied) has nothing the old backup
         // should give way to.
         const bool backUp = ! LocalData::listRegularFiles (folders.data).isEmpty();
@@ -332,7 +341,10 @@ namespace
                 return made;
 
             if (! moveInto (newBackup, folders.backup, backupExists))
-                return writeFailure (R::backupFailed, "the backup cannot take the place of " + folders.backup.getFullPathName(), errno);
+            {
+                const int error = errno;
+                return writeFailure (R::backupFailed, "the backup cannot take the place of " + folders.backup.getFullPathName(), error);
+            }
         }
 
         if (! moveInto (unpacked, folders.data, true))
@@ -449,7 +461,10 @@ LocalData::ImportReport LocalData::importPackage (const juce::File& package, con
     if (! removeEntirely (folders.temporary))
         return report (ImportResult::unpackFailed, folders.temporary.getFullPathName() + " cannot be removed");
     if (::mkdir (folders.temporary.getFullPathName().toRawUTF8(), 0777) != 0)
-        return writeFailure (ImportResult::unpackFailed, folders.temporary.getFullPathName() + " cannot be made", errno);
+    {
+        const int error = errno;
+        return writeFailure (ImportResult::unpackFailed, folders.temporary.getFullPathName() + " cannot be made", error);
+    }
 
     const auto unpacked = folders.temporary.getChildFile ("package");
     auto result = unpack (zip, unpacked);

@@ -184,11 +184,11 @@ bool LocalDataPackage::readAt (uint64_t offset, void* destination, size_t size) 
     return true;
 }
 
-LocalDataPackage::Verdict LocalDataPackage::refuse (Verdict v, const juce::String& why)
+bool LocalDataPackage::refuse (Verdict v, const juce::String& why)
 {
     verdict = v;
     reason = why;
-    return v;
+    return false;
 }
 
 void LocalDataPackage::judge (const juce::String& markerFileName, const Limits& limits)
@@ -213,12 +213,12 @@ bool LocalDataPackage::readDirectory (const Limits& limits)
     // The end record is the last 22 bytes, or lies up to 64 KiB before them when the archive
     // carries a comment: it is the one whose comment reaches exactly to the end of the file.
     if (fileSize < endRecordSize)
-        return refuse (Verdict::notAnArchive, "it is not a zip archive") == Verdict::valid;
+        return refuse (Verdict::notAnArchive, "it is not a zip archive");
 
     const auto tailSize = (size_t) juce::jmin<uint64_t> (fileSize, endRecordSize + 65535);
     std::vector<uint8_t> tail (tailSize);
     if (! readAt (fileSize - tailSize, tail.data(), tailSize))
-        return refuse (Verdict::notAnArchive, "it cannot be read") == Verdict::valid;
+        return refuse (Verdict::notAnArchive, "it cannot be read");
 
     const uint8_t* end = nullptr;
     for (auto i = (std::ptrdiff_t) (tailSize - endRecordSize); i >= 0 && end == nullptr; --i)
@@ -226,26 +226,26 @@ bool LocalDataPackage::readDirectory (const Limits& limits)
             end = &tail[(size_t) i];
 
     if (end == nullptr)
-        return refuse (Verdict::notAnArchive, "it is not a zip archive") == Verdict::valid;
+        return refuse (Verdict::notAnArchive, "it is not a zip archive");
 
     const auto endOffset = fileSize - tailSize + (uint64_t) (end - tail.data());
     const auto count = get16 (end + 10);
     const uint64_t size = get32 (end + 12), offset = get32 (end + 16);
 
     if (count == 0xffff || size == 0xffffffffu || offset == 0xffffffffu)
-        return refuse (Verdict::beyondLimits, "it is in the ZIP64 form, made for archives far larger than any local data") == Verdict::valid;
+        return refuse (Verdict::beyondLimits, "it is in the ZIP64 form, made for archives far larger than any local data");
     if (get16 (end + 4) != 0 || get16 (end + 6) != 0 || get16 (end + 8) != count)
-        return refuse (Verdict::damaged, "it claims to span several disks") == Verdict::valid;
+        return refuse (Verdict::damaged, "it claims to span several disks");
     if (count > limits.entries)
-        return refuse (Verdict::beyondLimits, "it holds more than " + juce::String (limits.entries) + " entries") == Verdict::valid;
+        return refuse (Verdict::beyondLimits, "it holds more than " + juce::String (limits.entries) + " entries");
     if (offset + size > endOffset)
-        return refuse (Verdict::damaged, "its directory lies outside the file") == Verdict::valid;
+        return refuse (Verdict::damaged, "its directory lies outside the file");
     if (size > largestDirectory)
-        return refuse (Verdict::beyondLimits, "its directory is larger than " + RegularFile::describeSize ((size_t) largestDirectory)) == Verdict::valid;
+        return refuse (Verdict::beyondLimits, "its directory is larger than " + RegularFile::describeSize ((size_t) largestDirectory));
 
     std::vector<uint8_t> directory ((size_t) size);
     if (! readAt (offset, directory.data(), directory.size()))
-        return refuse (Verdict::damaged, "its directory cannot be read") == Verdict::valid;
+        return refuse (Verdict::damaged, "its directory cannot be read");
 
     directoryOffset = offset;
     uint64_t total = 0;
@@ -254,13 +254,13 @@ bool LocalDataPackage::readDirectory (const Limits& limits)
     for (int i = 0; i < count; ++i)
     {
         if (at + centralRecordSize > directory.size() || get32 (&directory[at]) != centralSignature)
-            return refuse (Verdict::damaged, "its directory is damaged") == Verdict::valid;
+            return refuse (Verdict::damaged, "its directory is damaged");
 
         const auto* r = &directory[at];
         const auto nameLength = get16 (r + 28);
         const auto recordSize = centralRecordSize + nameLength + get16 (r + 30) + get16 (r + 32);
         if (at + recordSize > directory.size())
-            return refuse (Verdict::damaged, "its directory is damaged") == Verdict::valid;
+            return refuse (Verdict::damaged, "its directory is damaged");
 
         Entry entry;
         entry.rawName.assign (reinterpret_cast<const char*> (r + centralRecordSize), nameLength);
@@ -275,27 +275,27 @@ bool LocalDataPackage::readDirectory (const Limits& limits)
         at += recordSize;
 
         if (entry.compressedSize == 0xffffffffu || entry.size == 0xffffffffu || entry.localHeaderOffset == 0xffffffffu)
-            return refuse (Verdict::beyondLimits, "it is in the ZIP64 form, made for archives far larger than any local data") == Verdict::valid;
+            return refuse (Verdict::beyondLimits, "it is in the ZIP64 form, made for archives far larger than any local data");
         if ((flags & 0x41) != 0)
-            return refuse (Verdict::damaged, "it is encrypted") == Verdict::valid;
+            return refuse (Verdict::damaged, "it is encrypted");
         if (entry.method != 0 && entry.method != 8)
-            return refuse (Verdict::damaged, "it uses a compression method other than stored or deflated") == Verdict::valid;
+            return refuse (Verdict::damaged, "it uses a compression method other than stored or deflated");
         if ((entry.method == 0 && entry.compressedSize != entry.size) || (entry.isFolder && entry.size != 0))
-            return refuse (Verdict::damaged, "the sizes of an entry contradict each other") == Verdict::valid;
+            return refuse (Verdict::damaged, "the sizes of an entry contradict each other");
         if (type == 0120000)
-            return refuse (Verdict::specialEntries, "it holds a link") == Verdict::valid;
+            return refuse (Verdict::specialEntries, "it holds a link");
         if (type != 0 && type != 0100000 && type != 0040000)
-            return refuse (Verdict::specialEntries, "it holds a special file") == Verdict::valid;
+            return refuse (Verdict::specialEntries, "it holds a special file");
 
         total += entry.size;
         if (total > limits.totalBytes)
-            return refuse (Verdict::beyondLimits, "it unpacks to more than " + RegularFile::describeSize ((size_t) limits.totalBytes)) == Verdict::valid;
+            return refuse (Verdict::beyondLimits, "it unpacks to more than " + RegularFile::describeSize ((size_t) limits.totalBytes));
 
         entries.push_back (std::move (entry));
     }
 
     if (at != directory.size())
-        return refuse (Verdict::damaged, "its directory is damaged") == Verdict::valid;
+        return refuse (Verdict::damaged, "its directory is damaged");
 
     return true;
 }
@@ -308,18 +308,18 @@ bool LocalDataPackage::judgeNames (const Limits& limits)
     {
         auto name = entry.rawName;
         if (name.find ('\0') != std::string::npos)
-            return refuse (Verdict::invalidNames, "an entry's name holds a NUL byte") == Verdict::valid;
+            return refuse (Verdict::invalidNames, "an entry's name holds a NUL byte");
         if (! isStrictUtf8 (name))
-            return refuse (Verdict::invalidNames, "an entry's name is not UTF-8 text") == Verdict::valid;
+            return refuse (Verdict::invalidNames, "an entry's name is not UTF-8 text");
 
         if (! name.empty() && name.back() == '/')
             name.pop_back();
 
         const auto shown = quoted (juce::String::fromUTF8 (entry.rawName.data(), (int) entry.rawName.size()));
         if (name.empty())
-            return refuse (Verdict::invalidNames, "an entry has no name") == Verdict::valid;
+            return refuse (Verdict::invalidNames, "an entry has no name");
         if (name.front() == '/')
-            return refuse (Verdict::leadsOutside, "the entry " + shown + " has an absolute path") == Verdict::valid;
+            return refuse (Verdict::leadsOutside, "the entry " + shown + " has an absolute path");
 
         int depth = 0;
         for (size_t start = 0; start <= name.size(); ++depth)
@@ -327,21 +327,20 @@ bool LocalDataPackage::judgeNames (const Limits& limits)
             const auto slash = std::min (name.find ('/', start), name.size());
             const auto part = name.substr (start, slash - start);
             if (part == "..")
-                return refuse (Verdict::leadsOutside, "the entry " + shown + " leads outside the package") == Verdict::valid;
+                return refuse (Verdict::leadsOutside, "the entry " + shown + " leads outside the package");
             if (part.empty() || part == ".")
-                return refuse (Verdict::invalidNames, "the path of the entry " + shown + " has an empty or \".\" part") == Verdict::valid;
+                return refuse (Verdict::invalidNames, "the path of the entry " + shown + " has an empty or \".\" part");
             start = slash + 1;
         }
 
         if (depth > limits.depth)
-            return refuse (Verdict::beyondLimits, "its folders nest deeper than " + juce::String (limits.depth) + " levels") == Verdict::valid;
+            return refuse (Verdict::beyondLimits, "its folders nest deeper than " + juce::String (limits.depth) + " levels");
 
         entry.path = juce::String::fromUTF8 (name.data(), (int) name.size());
         const auto [existing, added] = folderByPath.emplace (name, entry.isFolder);
         if (! added)
             return refuse (Verdict::invalidNames, existing->second == entry.isFolder ? "the entry " + quoted (entry.path) + " appears twice"
-                                                                                   : quoted (entry.path) + " is both a file and a folder")
-                   == Verdict::valid;
+                                                                                   : quoted (entry.path) + " is both a file and a folder");
     }
 
     // A file may not stand where another entry needs a folder.
@@ -352,8 +351,7 @@ bool LocalDataPackage::judgeNames (const Limits& limits)
             const auto parent = folderByPath.find (path.substr (0, slash));
             if (parent != folderByPath.end() && ! parent->second)
                 return refuse (Verdict::invalidNames, quoted (juce::String::fromUTF8 (parent->first.data(), (int) parent->first.size()))
-                                                          + " is both a file and a folder")
-                       == Verdict::valid;
+                                                          + " is both a file and a folder");
         }
     }
 

@@ -82,7 +82,8 @@ private:
     void judge (const juce::String& markerFileName, const Limits& limits);
     bool readDirectory (const Limits& limits);
     bool judgeNames (const Limits& limits);
-    Verdict refuse (Verdict v, const juce::String& why);
+    /** Records the verdict and its reason; false, so a check can end with it. */
+    bool refuse (Verdict v, const juce::String& why);
     Extraction extractEntry (const Entry& entry, const juce::File& target, int& errorNumber, juce::String& why) const;
 
     int fd = -1;

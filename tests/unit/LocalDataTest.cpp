@@ -223,6 +223,7 @@ TEST_F (LocalDataFiles, ImportKeepsAnExactBackupOfTheDataItReplaced)
     write ("global.conf", "old global");
     write ("only-old.conf", "old");
     chmod (folders.data.getChildFile ("only-old.conf").getFullPathName().toRawUTF8(), 0600);
+    chmod (folders.data.getFullPathName().toRawUTF8(), 0700);
 
     // An earlier backup of any shape gives way as a whole.
     putText (folders.backup.getChildFile ("earlier.conf"), "from an earlier import");
@@ -240,6 +241,7 @@ TEST_F (LocalDataFiles, ImportKeepsAnExactBackupOfTheDataItReplaced)
     EXPECT_EQ (describeFolder (folders.data), "global.conf=new global\npresets/x.conf=x");
     EXPECT_EQ (describeFolder (folders.backup), "global.conf=old global\nonly-old.conf=old");
     EXPECT_EQ (modeOf (folders.backup.getChildFile ("only-old.conf")), 0600);
+    EXPECT_EQ (modeOf (folders.data), 0700);
     EXPECT_FALSE (folders.temporary.exists());
 
     // A second import keeps only the data it replaced: nothing from two generations back.
