@@ -552,7 +552,7 @@ TEST_F (SettingsOverlayTest, HostilePackagesChangeNothing)
         { "a file where a folder goes", { { "global.conf", valid }, { "a", "a" }, { "a/b.conf", "b" } }, "Invalid local data package", nullptr },
         { "a NUL byte in a name", { { "global.conf", valid }, { std::string ("a\0b.conf", 8), "x" } }, "Invalid local data package", nullptr },
         { "a name that is not UTF-8", { { "global.conf", valid }, { "\xff\xfe.conf", "x" } }, "Invalid local data package", nullptr },
-        { "an overlong UTF-8 slash", { { "global.conf", valid }, { "..\xc0\xaf..\xc0\xafevil", "x" } }, "Invalid local data package", nullptr },
+        { "an overlong UTF-8 slash", { { "global.conf", valid }, { "..\xc0\xaf..\xc0\xaf" "evil", "x" } }, "Invalid local data package", nullptr },
         { "an empty part in a path", { { "global.conf", valid }, { "sub//a.conf", "x" } }, "Invalid local data package", nullptr },
     };
 
