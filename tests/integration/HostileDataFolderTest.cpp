@@ -6,6 +6,7 @@
 // read as a crash; the folder must be exactly as it was, and the log must say what was left.
 
 #include "support/FolderFingerprint.h"
+#include "support/HostileFiles.h"
 #include "support/TestEnvironment.h"
 #include "support/TimedChild.h"
 
@@ -51,16 +52,7 @@ TEST (HostileDataFolder, TheHostLoadsThePluginAndEverySettingsFileThatIsNoneIsLe
         const char* logged;     // what the log says after the path, or null for the plain case
     };
 
-    const auto largerThanAnySettingsFile = [] (const std::string& path, const std::string&)
-    {
-        // Valid XML that goes on: nothing but its size is wrong with it.
-        std::ofstream out (path, std::ios::binary);
-        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Kestrune>";
-        const std::string padding (1 << 20, ' ');
-        for (int i = 0; i < 17; ++i)
-            out << padding;
-        out << "</Kestrune>\r\n";
-    };
+    const auto largerThanAnySettingsFile = [] (const std::string& path, const std::string&) { testsupport::writeOversizedSettingsFile (path); };
     const auto pipe = [] (const std::string& path, const std::string&) { ASSERT_EQ (mkfifo (path.c_str(), 0600), 0); };
     const auto zeroes = [] (const std::string& path, const std::string&) { ASSERT_EQ (symlink ("/dev/zero", path.c_str()), 0); };
     const auto pipeElsewhere = [] (const std::string& path, const std::string& elsewhere)

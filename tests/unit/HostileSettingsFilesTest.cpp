@@ -6,6 +6,8 @@
 // permissions.
 
 #include "support/FolderFingerprint.h"
+#include "support/HostileFiles.h"
+#include "support/LogCapture.h"
 #include "support/StateFixtures.h"
 #include "support/UnprivilegedUser.h"
 #include "support/Watchdog.h"
@@ -26,27 +28,6 @@ using namespace std::chrono_literals;
 namespace
 {
     const juce::String productFile ("Test.conf");
-
-    class LogLines : public juce::Logger
-    {
-    public:
-        LogLines() : previous (juce::Logger::getCurrentLogger())  { juce::Logger::setCurrentLogger (this); }
-        ~LogLines() override                                       { juce::Logger::setCurrentLogger (previous); }
-        void logMessage (const juce::String& message) override    { lines.add (message); }
-
-        bool contains (const juce::String& part) const
-        {
-            for (const auto& line : lines)
-                if (line.contains (part))
-                    return true;
-            return false;
-        }
-
-        juce::StringArray lines;
-
-    private:
-        juce::Logger* previous;
-    };
 
     std::unique_ptr<GlobalParamList> startList()
     {
@@ -112,15 +93,7 @@ TEST_F (HostileSettingsFiles, AnythingButARegularFileOfSaneSizeIsReadAsNothingAn
         bool regular;       // a regular file too large: a later write may keep it aside (maker-wide) but never overwrites it
     };
 
-    const auto large = [] (const std::string& path, int&)
-    {
-        std::ofstream out (path, std::ios::binary);
-        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Kestrune>";
-        const std::string padding (1 << 20, ' ');
-        for (int i = 0; i < 17; ++i)
-            out << padding;
-        out << "</Kestrune>\r\n";
-    };
+    const auto large = [] (const std::string& path, int&) { writeOversizedSettingsFile (path); };
 
     const Case cases[] = {
         { "a pipe", [] (const std::string& path, int&) { ASSERT_EQ (mkfifo (path.c_str(), 0600), 0); }, "is not a regular file", false },
@@ -159,7 +132,7 @@ TEST_F (HostileSettingsFiles, AnythingButARegularFileOfSaneSizeIsReadAsNothingAn
         const auto before = fingerprintOf (folder.getFullPathName().toStdString());
 
         {
-            LogLines log;
+            LogCapture log;
             auto& store = ProductSettingsStore::getProcessStore();
 
             EXPECT_EQ (SettingsFile::read (juce::File (productPath)), nullptr);
