@@ -8,7 +8,9 @@
     (whose open would wait for a writer for ever), a device (/dev/zero never ends), a link to
     either, or a regular file of any size. Only a regular file is read, as the open descriptor
     shows it (so nothing can be swapped in between a check and the open), and never more of it
-    than the limit, counted while reading: the size a file claims is not trusted. */
+    than the limit, counted while reading: the size a file claims is not trusted. Every read of
+    the data folder goes through here (settings files, the user's help file, the files an export
+    packs). */
 namespace RegularFile
 {
     enum class Status
