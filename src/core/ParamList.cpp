@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/RegularFile.h"
 #include "core/SettingsFile.h"
 
 #include <cerrno>
@@ -53,15 +54,17 @@ namespace
     {
         cutShort = false;
 
-        juce::FileInputStream in (file);
-        if (! in.openedOk())
+        // Opened only as a regular file and read only up to the limit: the check above was made
+        // on the path, and what is there may have changed since.
+        const auto contents = RegularFile::read (file, SettingsFile::largestFile);
+        if (! contents.ok())
         {
-            reason = "cannot be opened (" + in.getStatus().getErrorMessage() + ")";
+            reason = contents.problem;
             return nullptr;
         }
 
-        const bool empty = in.getTotalLength() == 0;
-        const auto text = in.readEntireStreamAsString();
+        const bool empty = contents.bytes.isEmpty();
+        const auto text = RegularFile::asText (contents.bytes);
         if (text.trim().isEmpty())
         {
             reason = empty ? "is empty" : "holds no XML text";
@@ -242,9 +245,10 @@ bool ParamList::saveToFile (const juce::String& fileName) const
 
     writeToXml (*root);
 
-    if (! SettingsFile::write (*root, file))
+    juce::String problem;
+    if (! SettingsFile::write (*root, file, &problem))
     {
-        logProblem (file, "cannot be written");
+        logProblem (file, problem);
         return false;
     }
 

@@ -468,11 +468,12 @@ bool ParamManager::saveCurrentPreset (const juce::String& fileName)
     if (file.existsAsFile())
     {
         // A file that cannot be parsed is the user's to repair: never overwrite it.
-        document = SettingsFile::read (file);
+        juce::String problem;
+        document = SettingsFile::read (file, &problem);
         if (document == nullptr)
         {
             juce::Logger::writeToLog ("Settings file " + file.getFullPathName()
-                                          + ": cannot be read as XML; it is left as it is and the preset is not saved");
+                                          + ": " + problem + "; it is left as it is and the preset is not saved");
             return false;
         }
     }

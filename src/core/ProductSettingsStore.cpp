@@ -17,6 +17,11 @@ namespace
         juce::Logger::writeToLog ("Settings file " + file.getFullPathName()
                                       + ": another process keeps the data folder locked; nothing is written");
     }
+
+    void logWriteFailure (const juce::File& file, const juce::String& problem)
+    {
+        juce::Logger::writeToLog ("Settings file " + file.getFullPathName() + ": " + problem);
+    }
 }
 
 //==============================================================================
@@ -105,24 +110,40 @@ bool ProductSettingsStore::lockDataFolder()
     // patience fails the write instead.
     folderLocked = false;
     const auto folder = SettingsFile::getConfigPath();
-    folder.createDirectory();
-
-    folderLockHandle = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderLockHandle < 0)
-        return false;
-
     const auto start = juce::Time::getMillisecondCounter();
-    while (::flock (folderLockHandle, LOCK_EX | LOCK_NB) != 0)
+    const auto patienceLeft = [&] { return juce::Time::getMillisecondCounter() - start <= (uint32_t) folderLockPatienceMs; };
+
+    for (;;)
     {
-        if ((errno != EWOULDBLOCK && errno != EINTR)
-             || juce::Time::getMillisecondCounter() - start > (uint32_t) folderLockPatienceMs)
+        folder.createDirectory();
+        folderLockHandle = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folderLockHandle < 0)
             return false;
 
-        juce::Thread::sleep (1);
-    }
+        while (::flock (folderLockHandle, LOCK_EX | LOCK_NB) != 0)
+        {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || ! patienceLeft())
+                return false;
 
-    folderLocked = true;
-    return true;
+            juce::Thread::sleep (1);
+        }
+
+        // An import or a deletion replaces the folder while holding its lock: once it lets go,
+        // the lock held here is on a folder that is no longer the data folder, and protects
+        // nothing. Lock the folder now in its place instead.
+        struct stat held {}, current {};
+        if (::fstat (folderLockHandle, &held) == 0 && ::stat (folder.getFullPathName().toRawUTF8(), &current) == 0
+            && held.st_ino == current.st_ino && held.st_dev == current.st_dev)
+        {
+            folderLocked = true;
+            return true;
+        }
+
+        ::close (folderLockHandle);
+        folderLockHandle = -1;
+        if (! patienceLeft())
+            return false;
+    }
 }
 
 void ProductSettingsStore::unlockDataFolder()
@@ -147,7 +168,10 @@ bool ProductSettingsStore::writeDocument (const juce::XmlElement& document, cons
         return false;
     }
 
-    const bool written = SettingsFile::write (document, file);
+    juce::String problem;
+    const bool written = SettingsFile::write (document, file, &problem);
+    if (! written)
+        logWriteFailure (file, problem);
 
     // Even a failed write may have replaced the file: the cache must look again.
     documentWriteSerial.fetch_add (1, std::memory_order_acq_rel);
@@ -223,7 +247,10 @@ bool ProductSettingsStore::setConfigValue (const juce::String& fileName, const j
 
     element->setAttribute (key, value);
 
-    const bool written = SettingsFile::write (*configCache, configCachePath);
+    juce::String problem;
+    const bool written = SettingsFile::write (*configCache, configCachePath, &problem);
+    if (! written)
+        logWriteFailure (configCachePath, problem);
     configGeneration.fetch_add (1, std::memory_order_acq_rel);
 
     // After a failed write the cache keeps the change and the next write tries again with the
@@ -261,7 +288,9 @@ void ProductSettingsStore::refreshConfigCache (const juce::String& fileName)
     const auto stamp = FileStamp::of (path);
     const auto serial = documentWriteSerial.load (std::memory_order_acquire);
 
-    if (path == juce::File() || ! path.existsAsFile())
+    // A folder or anything else in the file's place is read (and refused) like a damaged file,
+    // so no write goes to it.
+    if (path == juce::File() || ! path.exists())
     {
         configCache = std::make_unique<juce::XmlElement> (rootTag);
         configCacheFileStamp = {};
@@ -271,11 +300,12 @@ void ProductSettingsStore::refreshConfigCache (const juce::String& fileName)
         return;
     }
 
-    configCache = SettingsFile::read (path);
+    juce::String problem;
+    configCache = SettingsFile::read (path, &problem);
 
     if (configCache == nullptr)
         juce::Logger::writeToLog ("Settings file " + path.getFullPathName()
-                                      + ": cannot be read as XML; it is left as it is and no setting is written to it");
+                                      + ": " + problem + "; it is left as it is and no setting is written to it");
 
     if (configCache != nullptr && SettingsFile::tagEqualsIgnoringCase (*configCache, rootTag))
     {

@@ -1,5 +1,6 @@
 #include "editor/DynamicHelpOverlay.h"
 
+#include "core/RegularFile.h"
 #include "core/SettingsFile.h"
 #include "lookandfeel/LookColourTables.h"
 #include "lookandfeel/SharedFonts.h"
@@ -231,7 +232,7 @@ Result parseUserHelpJson (const MemoryBlock& bytes, var& result)
 {
     result = var();
     if (bytes.getSize() > (size_t) maximumUserHelpFileBytes)
-        return Result::fail ("The file is larger than " + String (maximumUserHelpFileBytes / 1024) + " KiB");
+        return Result::fail ("The file is larger than " + RegularFile::describeSize ((size_t) maximumUserHelpFileBytes));
 
     // UTF-8 with or without its byte order mark, UTF-16 with its mark, and any other bytes as
     // Windows-1252 (as JUCE reads text files); a zero anywhere means it is no text file at all.

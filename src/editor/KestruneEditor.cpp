@@ -1,6 +1,7 @@
 #include "editor/KestruneEditor.h"
 
 #include "core/KestruneAudioProcessor.h"
+#include "core/RegularFile.h"
 #include "core/StateController.h"
 #include "editor/DynamicHelpOverlay.h"
 #include "editor/EmbeddedResources.h"
@@ -50,6 +51,24 @@ namespace
         if (data != nullptr && size > 0)
             parseHelpJson (String::fromUTF8 (data, size), document);
         return document;
+    }
+
+    /** Reads the user's help file into the document: only a regular file is read, and never
+        more of it than the limit. A pipe or a device in its place (which would hang or exhaust
+        the host) is logged, left alone and shows the built-in help; a file too large or not
+        readable as help gives the box's message. */
+    Result readUserHelpFile (const File& file, var& document)
+    {
+        const auto contents = RegularFile::read (file, (size_t) maximumUserHelpFileBytes);
+        if (contents.ok())
+            return parseUserHelpJson (contents.bytes, document);
+
+        if (contents.status == RegularFile::Status::tooLarge)
+            return Result::fail ("The file is larger than " + RegularFile::describeSize ((size_t) maximumUserHelpFileBytes));
+
+        if (contents.status != RegularFile::Status::missing)
+            Logger::writeToLog ("Help file " + file.getFullPathName() + ": " + contents.problem + "; the built-in help is shown");
+        return Result::ok();
     }
 }
 
@@ -426,13 +445,8 @@ void KestruneEditor::setHelpOverlayOpen (bool shouldBeOpen)
     const auto userFile = getUserHelpFile (kestruneProcessor.getName());
     if (userFile.existsAsFile())
     {
-        // One byte past the limit is enough to know the file is too large.
-        MemoryBlock bytes;
-        if (FileInputStream in (userFile); in.openedOk())
-            in.readIntoMemoryBlock (bytes, (ssize_t) maximumUserHelpFileBytes + 1);
-
         var document;
-        const auto result = parseUserHelpJson (bytes, document);
+        const auto result = readUserHelpFile (userFile, document);
         if (result.wasOk())
             overlay->userHelpJson = document;
         else

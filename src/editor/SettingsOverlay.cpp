@@ -674,7 +674,13 @@ void SettingsOverlay::exportLocalData()
 
         auto* attached = self.getComponent();
         auto& p = PlatformLayer::get();
-        switch (LocalData::exportPackage (data, target))
+        const auto failed = [&] (const String& message)
+        {
+            p.showMessageBox (MessageBoxIconType::WarningIcon, "Local data export failed", message, "Ok", attached);
+        };
+
+        String reason;
+        switch (LocalData::exportPackage (data, target, &reason))
         {
             case LocalData::ExportResult::done:
                 p.showMessageBox (MessageBoxIconType::NoIcon, "Local data export complete", "The local data package has been exported.", "Ok", attached);
@@ -682,12 +688,48 @@ void SettingsOverlay::exportLocalData()
             case LocalData::ExportResult::noMarker:
                 p.showMessageBox (MessageBoxIconType::NoIcon, "Can't find local data", "Error: Invalid local data structure.", "Ok", attached);
                 break;
+            case LocalData::ExportResult::insideDataFolder:
+                failed ("The local data package cannot be saved in " + reason
+                        + ", where the local data itself is kept. Please choose a place outside it.");
+                break;
+            case LocalData::ExportResult::tooLarge:
+                failed ("The local data is too large for a package: " + reason + ". Nothing has been written.");
+                break;
             case LocalData::ExportResult::writeFailed:
-                p.showMessageBox (MessageBoxIconType::WarningIcon, "Local data export failed",
-                                  "The local data package could not be written to " + target.getFullPathName() + ".", "Ok", attached);
+                failed ("The local data package could not be written to " + target.getFullPathName()
+                        + (reason.isNotEmpty() ? " (" + reason + ")." : String (".")));
                 break;
         }
     });
+}
+
+String SettingsOverlay::makeImportMessage (const LocalData::ImportReport& report, const LocalData::Folders& folders)
+{
+    const auto unchanged = ". Nothing has been changed.";
+    switch (report.result)
+    {
+        case LocalData::ImportResult::done:
+            if (! report.backedUp)
+                return "The local data package has been imported.";
+            return "The local data package has been imported. The previous local data is kept in " + folders.backup.getFullPathName()
+                   + ": to get it back, close every plug-in that uses it and replace the content of " + folders.data.getFullPathName()
+                   + " with that of " + folders.backup.getFullPathName() + ".";
+        case LocalData::ImportResult::unpackFailed:
+            return "Failed to unzip the provided file.";
+        case LocalData::ImportResult::invalidPackage:
+            return "The file doesn't appear to be a valid local data package. Only packages created via the export function can be imported.";
+        case LocalData::ImportResult::tooLarge:
+            return "The package is larger than any local data: " + report.reason + unchanged;
+        case LocalData::ImportResult::noSpace:
+            return "There is not enough free space on the disk: " + report.reason + unchanged;
+        case LocalData::ImportResult::folderBusy:
+            return "Another plug-in is saving its settings in " + folders.data.getFullPathName() + unchanged + " Please try again.";
+        case LocalData::ImportResult::backupFailed:
+            return "The current local data could not be backed up in " + folders.backup.getFullPathName() + ": " + report.reason + unchanged;
+        case LocalData::ImportResult::replaceFailed:
+            return "The local data package could not take the place of the local data: " + report.reason + unchanged;
+    }
+    return {};
 }
 
 void SettingsOverlay::importLocalData()
@@ -704,40 +746,18 @@ void SettingsOverlay::importLocalData()
             return;
 
         const auto folders = LocalData::standardFolders();
-        auto* attached = self.getComponent();
-        auto& p = PlatformLayer::get();
-        const auto failed = [&] (const String& message)
-        {
-            p.showMessageBox (MessageBoxIconType::WarningIcon, "Local data import failed", message, "Ok", attached);
-        };
+        const auto report = LocalData::importPackage (package, folders);
+        if (report.reason.isNotEmpty())
+            Logger::writeToLog ("Local data import of " + package.getFullPathName() + ": " + report.reason);
 
-        switch (LocalData::importPackage (package, folders))
-        {
-            case LocalData::ImportResult::done:
-                p.showMessageBox (MessageBoxIconType::NoIcon, "Local data import complete",
-                                  "The local data package has been imported. Note that the previous local data can be recovered by clicking the \"revert\" button.",
-                                  "Ok", attached);
-                break;
-            case LocalData::ImportResult::unpackFailed:
-                p.showMessageBox (MessageBoxIconType::NoIcon, "Opening file failed", "Failed to unzip the provided file.", "Ok", attached);
-                break;
-            case LocalData::ImportResult::invalidPackage:
-                p.showMessageBox (MessageBoxIconType::NoIcon, "Invalid local data package",
-                                  "The file doesn't appear to be a valid local data package. Only packages created via the export function can be imported.",
-                                  "Ok", attached);
-                break;
-            case LocalData::ImportResult::backupFailed:
-                failed ("The current local data could not be copied to " + folders.backup.getFullPathName() + ". Nothing has been changed.");
-                break;
-            case LocalData::ImportResult::restoredBackup:
-                failed ("The local data package could not be copied into " + folders.data.getFullPathName()
-                        + ". The previous local data has been restored from " + folders.backup.getFullPathName() + ".");
-                break;
-            case LocalData::ImportResult::restoreFailed:
-                failed ("The local data package could not be copied into " + folders.data.getFullPathName()
-                        + ". The previous local data is kept in " + folders.backup.getFullPathName() + ".");
-                break;
-        }
+        // The outcomes the first version of this window knew keep their established words.
+        const auto boxTitle = report.result == LocalData::ImportResult::done           ? "Local data import complete"
+                            : report.result == LocalData::ImportResult::unpackFailed   ? "Opening file failed"
+                            : report.result == LocalData::ImportResult::invalidPackage ? "Invalid local data package"
+                                                                                       : "Local data import failed";
+        const bool plain = juce::String (boxTitle) != "Local data import failed";
+        PlatformLayer::get().showMessageBox (plain ? MessageBoxIconType::NoIcon : MessageBoxIconType::WarningIcon, boxTitle,
+                                             makeImportMessage (report, folders), "Ok", self.getComponent());
     });
 }
 
@@ -761,15 +781,23 @@ void SettingsOverlay::deleteLocalData()
             if (! second)
                 return;
 
-            // A link in place of the folder goes itself; what it points to stays.
             const auto data = LocalData::standardFolders().data;
-            data.deleteRecursively (false);
-
-            if (data.exists() || data.isSymbolicLink())
-                PlatformLayer::get().showMessageBox (MessageBoxIconType::WarningIcon, "Local data not deleted",
-                                                     "Some of the local data in " + data.getFullPathName() + " could not be deleted.", {}, nullptr);
-            else
-                PlatformLayer::get().showMessageBox (MessageBoxIconType::NoIcon, "Local data deleted", "Local data has been deleted.", {}, nullptr);
+            auto& p = PlatformLayer::get();
+            switch (LocalData::deleteDataFolder (LocalData::standardFolders()))
+            {
+                case LocalData::DeleteResult::done:
+                    p.showMessageBox (MessageBoxIconType::NoIcon, "Local data deleted", "Local data has been deleted.", {}, nullptr);
+                    break;
+                case LocalData::DeleteResult::folderBusy:
+                    p.showMessageBox (MessageBoxIconType::WarningIcon, "Local data not deleted",
+                                      "Another plug-in is saving its settings in " + data.getFullPathName()
+                                          + ". Nothing has been deleted. Please try again.", {}, nullptr);
+                    break;
+                case LocalData::DeleteResult::failed:
+                    p.showMessageBox (MessageBoxIconType::WarningIcon, "Local data not deleted",
+                                      "Some of the local data in " + data.getFullPathName() + " could not be deleted.", {}, nullptr);
+                    break;
+            }
         });
     });
 }

@@ -12,6 +12,12 @@
 class KestruneEditor;
 class StateController;
 
+namespace LocalData
+{
+    struct Folders;
+    struct ImportReport;
+}
+
 /** A picture of a two-button mouse naming which button drags continuously and which steps:
     toggle on puts "Continuous" on the left button, toggle off puts "Stepped" there. It draws no
     tick box. */
@@ -94,6 +100,10 @@ public:
 
     /** Asks for a package and replaces the data folder with its content. */
     void importLocalData();
+
+    /** The message of the box that tells an import's outcome: where the previous data is
+        kept after a success, and the true cause of a failure. */
+    static juce::String makeImportMessage (const LocalData::ImportReport& report, const LocalData::Folders& folders);
 
     /** Deletes the data folder after two confirmations. */
     void deleteLocalData();

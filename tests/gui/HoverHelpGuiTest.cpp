@@ -5,6 +5,7 @@
 #include "gui/GuiTestSupport.h"
 #include "support/OnScreen.h"
 #include "support/TestEnvironment.h"
+#include "support/Watchdog.h"
 
 #include "core/ProductSettingsStore.h"
 #include "dsp/XovCalderwispAudioProcessor.h"
@@ -14,6 +15,9 @@
 
 #include <memory>
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -182,7 +186,12 @@ TEST_F (HoverHelpOnScreen, HelpButtonPutsTheOverlayOverTheEditorAndTakesItAway)
 
 TEST_F (HoverHelpOnScreen, TheUsersHelpFile)
 {
-    enum class Kind { missing, folder, text };
+    // A pipe in the file's place would make the Help button wait for a writer, /dev/zero would
+    // fill the memory: both are left alone and the built-in help shows.
+    const testsupport::Watchdog watchdog ("the user's help file", std::chrono::seconds (120));
+    const testsupport::AddressSpaceCeiling ceiling (2ull << 30);
+
+    enum class Kind { missing, folder, pipe, zeroes, text };
     struct Case
     {
         const char* name;
@@ -201,6 +210,8 @@ TEST_F (HoverHelpOnScreen, TheUsersHelpFile)
     const Case cases[] = {
         { "no file", Kind::missing, "", {}, "Preferences", {} },
         { "a folder of that name", Kind::folder, "", {}, "Preferences", {} },
+        { "a pipe", Kind::pipe, "", {}, "Preferences", {} },
+        { "a link to /dev/zero", Kind::zeroes, "", {}, "Preferences", {} },
         { "an empty file", Kind::text, "", {}, "Preferences", {} },
         { "a new title", Kind::text, settingsEntry ("\"title\":\"My settings\",\"description\":\"Mine\""),
           {}, "My settings", "Mine" },
@@ -220,7 +231,7 @@ TEST_F (HoverHelpOnScreen, TheUsersHelpFile)
         { "a 5000-digit number", Kind::text, "{\"n\": " + std::string (5000, '9') + ", " + mine.substr (1),
           "1:7: error: Number out of range", "Preferences", {} },
         { "over the size limit", Kind::text, settingsEntry ("\"title\":\"Big\",\"description\":\"" + std::string (2 << 20, 'x') + "\""),
-          "The file is larger than 1024 KiB", "Preferences", {} },
+          "The file is larger than 1 MiB", "Preferences", {} },
 
         // Entries of the wrong type are passed over.
         { "a title that is an object", Kind::text, settingsEntry ("\"title\":{\"a\":1},\"description\":\"Mine\""),
@@ -239,6 +250,10 @@ TEST_F (HoverHelpOnScreen, TheUsersHelpFile)
         userHelpFile().deleteRecursively();
         if (c.kind == Kind::folder)
             ASSERT_TRUE (userHelpFile().createDirectory());
+        else if (c.kind == Kind::pipe)
+            ASSERT_EQ (mkfifo (userHelpFile().getFullPathName().toRawUTF8(), 0600), 0);
+        else if (c.kind == Kind::zeroes)
+            ASSERT_EQ (symlink ("/dev/zero", userHelpFile().getFullPathName().toRawUTF8()), 0);
         else if (c.kind == Kind::text)
             ASSERT_TRUE (userHelpFile().replaceWithData (c.bytes.data(), c.bytes.size()));
 

@@ -17,7 +17,22 @@ namespace testsupport
         std::string name;
         std::string content;
         uint32_t mode = 0100644;
+        bool deflate = false;           // stored deflated (method 8) rather than as it is
+        int64_t declaredSize = -1;      // the size the archive claims (both sizes of a stored entry); -1: the true one
+        int64_t declaredCrc = -1;       // the checksum it claims; -1: the true one
+        bool damageData = false;        // bytes in the middle of the stored data changed
     };
+
+    /** Raw deflate data, as a zip entry of method 8 holds it. */
+    inline std::string deflated (const std::string& data)
+    {
+        juce::MemoryOutputStream out;
+        {
+            juce::GZIPCompressorOutputStream zip (out, 9, juce::GZIPCompressorOutputStream::windowBitsRaw);
+            zip.write (data.data(), data.size());
+        }
+        return std::string (static_cast<const char*> (out.getData()), out.getDataSize());
+    }
 
     inline uint32_t crc32Of (const std::string& data)
     {
@@ -42,17 +57,24 @@ namespace testsupport
         for (const auto& item : items)
         {
             const auto offset = (uint32_t) out.getPosition();
-            const auto crc = crc32Of (item.content);
-            const auto size = (uint32_t) item.content.size();
+            const auto crc = item.declaredCrc >= 0 ? (uint32_t) item.declaredCrc : crc32Of (item.content);
+            auto data = item.deflate ? deflated (item.content) : item.content;
+            if (item.damageData && data.size() >= 8)
+                for (size_t i = data.size() / 2 - 2; i < data.size() / 2 + 2; ++i)
+                    data[i] = (char) (data[i] ^ 0x5a);
 
-            u32 (out, 0x04034b50u); u16 (out, 20); u16 (out, 0); u16 (out, 0); u16 (out, 0); u16 (out, 0x21);
-            u32 (out, crc); u32 (out, size); u32 (out, size);
+            const auto size = item.declaredSize >= 0 ? (uint32_t) item.declaredSize : (uint32_t) item.content.size();
+            const auto storedSize = item.deflate ? (uint32_t) data.size() : size;
+            const int method = item.deflate ? 8 : 0;
+
+            u32 (out, 0x04034b50u); u16 (out, 20); u16 (out, 0); u16 (out, method); u16 (out, 0); u16 (out, 0x21);
+            u32 (out, crc); u32 (out, storedSize); u32 (out, size);
             u16 (out, (int) item.name.size()); u16 (out, 0);
             out.write (item.name.data(), item.name.size());
-            out.write (item.content.data(), item.content.size());
+            out.write (data.data(), data.size());
 
-            u32 (central, 0x02014b50u); u16 (central, (3 << 8) | 20); u16 (central, 20); u16 (central, 0); u16 (central, 0);
-            u16 (central, 0); u16 (central, 0x21); u32 (central, crc); u32 (central, size); u32 (central, size);
+            u32 (central, 0x02014b50u); u16 (central, (3 << 8) | 20); u16 (central, 20); u16 (central, 0); u16 (central, method);
+            u16 (central, 0); u16 (central, 0x21); u32 (central, crc); u32 (central, storedSize); u32 (central, size);
             u16 (central, (int) item.name.size()); u16 (central, 0); u16 (central, 0); u16 (central, 0); u16 (central, 0);
             u32 (central, item.mode << 16); u32 (central, offset);
             central.write (item.name.data(), item.name.size());

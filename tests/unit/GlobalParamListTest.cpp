@@ -2,6 +2,7 @@
 #include "core/ParameterKinds.h"
 #include "core/SettingsFile.h"
 #include "dsp/XovCalderwispAudioProcessor.h"
+#include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -15,34 +16,7 @@
 
 namespace
 {
-    /** Collects the log lines of a test and passes them on to the runner's logger. */
-    class LogCapture : public juce::Logger
-    {
-    public:
-        LogCapture() : previous (juce::Logger::getCurrentLogger())  { juce::Logger::setCurrentLogger (this); }
-        ~LogCapture() override                                       { juce::Logger::setCurrentLogger (previous); }
-
-        void logMessage (const juce::String& message) override
-        {
-            lines.add (message);
-            juce::Logger::setCurrentLogger (previous);
-            juce::Logger::writeToLog (message);
-            juce::Logger::setCurrentLogger (this);
-        }
-
-        bool contains (const juce::String& part) const
-        {
-            for (const auto& line : lines)
-                if (line.contains (part))
-                    return true;
-            return false;
-        }
-
-        juce::StringArray lines;
-
-    private:
-        juce::Logger* previous;
-    };
+    using testsupport::LogCapture;
 
     std::string readBytes (const juce::File& file)
     {

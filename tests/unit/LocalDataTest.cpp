@@ -1,17 +1,27 @@
 // The local data package and folder work without any window: what an export packs, what an
 // import leaves behind, the permission repair, and the owner repair's argument vector.
 
+#include "support/FolderFingerprint.h"
 #include "support/TestEnvironment.h"
+#include "support/Watchdog.h"
 #include "support/ZipFixtures.h"
 
+#include "core/ProductSettingsStore.h"
 #include "editor/LocalData.h"
 #include "editor/PlatformLayer.h"
+#include "editor/SettingsOverlay.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <functional>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testsupport;
 
@@ -68,9 +78,13 @@ TEST_F (LocalDataFiles, ExportPacksEveryRegularFileStoredUnderItsRelativePathAnd
     write (".hidden", "h");
     ASSERT_TRUE (makeLink (folders.data.getChildFile ("key.lnk"), outside.getChildFile ("secret.key")));
     ASSERT_TRUE (makeLink (folders.data.getChildFile ("linked"), outside));
+    ASSERT_EQ (mkfifo (folders.data.getChildFile ("pipe").getFullPathName().toRawUTF8(), 0600), 0);
 
     const auto target = root.getChildFile ("package.zip");
-    ASSERT_EQ (LocalData::exportPackage (folders.data, target), LocalData::ExportResult::done);
+    {
+        const Watchdog watchdog ("an export of a folder holding a pipe", std::chrono::seconds (60));
+        ASSERT_EQ (LocalData::exportPackage (folders.data, target), LocalData::ExportResult::done);
+    }
 
     auto listing = listZip (target);
     auto names = listing.names;
@@ -91,16 +105,82 @@ TEST_F (LocalDataFiles, ExportPacksEveryRegularFileStoredUnderItsRelativePathAnd
     EXPECT_EQ (root.findChildFiles (juce::File::findFiles, false, "*").size(), 1);
 }
 
-TEST_F (LocalDataFiles, ExportIntoTheDataFolderNeverPacksItsOwnTarget)
+TEST_F (LocalDataFiles, ExportTargetsInsideTheDataFolderAreRefused)
 {
-    write ("global.conf", "g");
+    const Watchdog watchdog ("exports into the data folder", std::chrono::seconds (120));
+    write ("global.conf", "<Kestrune/>");
+    write ("XOV Calderwisp.conf", "<Kestrune><presets/></Kestrune>");
     write ("old.zip", "an earlier package");
-    const auto target = folders.data.getChildFile ("old.zip");
+    putText (folders.backup.getChildFile ("kept.conf"), "kept");
+    putText (folders.temporary.getChildFile ("left.conf"), "left");
+    ASSERT_TRUE (makeLink (outside.getChildFile ("conf-link.zip"), folders.data.getChildFile ("XOV Calderwisp.conf")));
+    ASSERT_TRUE (makeLink (outside.getChildFile ("data-link"), folders.data));
 
-    ASSERT_EQ (LocalData::exportPackage (folders.data, target), LocalData::ExportResult::done);
-    EXPECT_EQ (listZip (target).names, juce::StringArray ("global.conf"));
-    EXPECT_EQ (describeFolder (folders.data).upToFirstOccurrenceOf ("\n", false, false), "global.conf=g");
-    EXPECT_EQ (folders.data.findChildFiles (juce::File::findFiles, true, "*").size(), 2);
+    struct Case { const char* name; juce::File target; juce::File folder; };
+    const Case cases[] = {
+        { "the product settings", folders.data.getChildFile ("XOV Calderwisp.conf"), folders.data },
+        { "the maker-wide settings", folders.data.getChildFile ("global.conf"), folders.data },
+        { "an earlier package in the folder", folders.data.getChildFile ("old.zip"), folders.data },
+        { "a new file in a sub-folder", folders.data.getChildFile ("sub/new.zip"), folders.data },
+        { "the data folder itself", folders.data, folders.data },
+        { "the backup folder", folders.backup.getChildFile ("p.zip"), folders.backup },
+        { "the temporary folder", folders.temporary.getChildFile ("p.zip"), folders.temporary },
+        { "a link to a settings file", outside.getChildFile ("conf-link.zip"), folders.data },
+        { "a path through a link to the folder", outside.getChildFile ("data-link/global.conf"), folders.data },
+    };
+
+    const auto before = fingerprintOf (root.getFullPathName().toStdString());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::String reason;
+        EXPECT_EQ (LocalData::exportPackage (folders.data, c.target, &reason), LocalData::ExportResult::insideDataFolder);
+        EXPECT_EQ (reason, c.folder.getFullPathName());
+        EXPECT_EQ (fingerprintOf (root.getFullPathName().toStdString()), before);
+    }
+
+    // Beside the data folder it is written.
+    const auto target = root.getChildFile ("Kestrune.zip");
+    EXPECT_EQ (LocalData::exportPackage (folders.data, target), LocalData::ExportResult::done);
+    EXPECT_TRUE (listZip (target).names.contains ("XOV Calderwisp.conf"));
+}
+
+TEST_F (LocalDataFiles, ExportOfMoreThanAnImportAcceptsWritesNothing)
+{
+    const Watchdog watchdog ("exports beyond the limits", std::chrono::seconds (120));
+    struct Case { const char* name; std::function<void()> fill; const char* reason; };
+    const Case cases[] = {
+        { "more than 64 MiB", [this]
+          {
+              juce::MemoryBlock half (32 << 20, true);
+              folders.data.getChildFile ("a.bin").replaceWithData (half.getData(), half.getSize());
+              folders.data.getChildFile ("b.bin").replaceWithData (half.getData(), half.getSize());
+          }, "it is larger than 64 MiB" },
+        { "more than 4096 files", [this]
+          {
+              for (int i = 0; i < 4096; ++i)
+                  folders.data.getChildFile ("f" + juce::String (i)).replaceWithText ("x");
+          }, "it holds more than 4096 files" },
+        { "deeper than 16 levels", [this]
+          {
+              putText (folders.data.getChildFile ("d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/x.conf"), "x");
+          }, "its folders nest deeper than 16 levels" },
+    };
+
+    const auto target = root.getChildFile ("package.zip");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        folders.data.deleteRecursively();
+        write ("global.conf", "g");
+        c.fill();
+
+        juce::String reason;
+        EXPECT_EQ (LocalData::exportPackage (folders.data, target, &reason), LocalData::ExportResult::tooLarge);
+        EXPECT_EQ (reason, c.reason);
+        EXPECT_FALSE (target.exists());
+        EXPECT_EQ (root.findChildFiles (juce::File::findFiles, false, "*").size(), 0);
+    }
 }
 
 TEST_F (LocalDataFiles, ExportWithoutMarkerWritesNothing)
@@ -137,11 +217,17 @@ TEST_F (LocalDataFiles, ExportThatCannotBeWrittenWholeLeavesTheTargetAsItWas)
     EXPECT_EQ (root.findChildFiles (juce::File::findFiles, false, "*").size(), 1);
 }
 
-TEST_F (LocalDataFiles, ImportKeepsAVerifiedBackupAndStartsFromAFreshTemporaryFolder)
+TEST_F (LocalDataFiles, ImportKeepsAnExactBackupOfTheDataItReplaced)
 {
+    const Watchdog watchdog ("imports and their backups", std::chrono::seconds (120));
     write ("global.conf", "old global");
     write ("only-old.conf", "old");
+    chmod (folders.data.getChildFile ("only-old.conf").getFullPathName().toRawUTF8(), 0600);
+    chmod (folders.data.getFullPathName().toRawUTF8(), 0700);
+
+    // An earlier backup of any shape gives way as a whole.
     putText (folders.backup.getChildFile ("earlier.conf"), "from an earlier import");
+    folders.backup.getChildFile ("global.conf/x").createDirectory();
 
     // Left by an interrupted import: must not end up in the data folder.
     putText (folders.temporary.getChildFile ("stale.conf"), "stale");
@@ -149,16 +235,47 @@ TEST_F (LocalDataFiles, ImportKeepsAVerifiedBackupAndStartsFromAFreshTemporaryFo
     const auto package = root.getChildFile ("p.zip");
     writeZip (package, { { "global.conf", "new global" }, { "presets/x.conf", "x" } });
 
-    ASSERT_EQ (LocalData::importPackage (package, folders), LocalData::ImportResult::done);
+    const auto first = LocalData::importPackage (package, folders);
+    ASSERT_EQ (first.result, LocalData::ImportResult::done) << first.reason;
+    EXPECT_TRUE (first.backedUp);
     EXPECT_EQ (describeFolder (folders.data), "global.conf=new global\npresets/x.conf=x");
-    EXPECT_EQ (describeFolder (folders.backup), "earlier.conf=from an earlier import\nglobal.conf=old global\nonly-old.conf=old");
+    EXPECT_EQ (describeFolder (folders.backup), "global.conf=old global\nonly-old.conf=old");
+    EXPECT_EQ (modeOf (folders.backup.getChildFile ("only-old.conf")), 0600);
+    EXPECT_EQ (modeOf (folders.data), 0700);
     EXPECT_FALSE (folders.temporary.exists());
 
-    // A second import adds to the backup; the later copy wins for the same name.
+    // A second import keeps only the data it replaced: nothing from two generations back.
     writeZip (package, { { "global.conf", "third" } });
-    ASSERT_EQ (LocalData::importPackage (package, folders), LocalData::ImportResult::done);
+    const auto second = LocalData::importPackage (package, folders);
+    ASSERT_EQ (second.result, LocalData::ImportResult::done) << second.reason;
     EXPECT_EQ (describeFolder (folders.data), "global.conf=third");
-    EXPECT_EQ (describeFolder (folders.backup), "earlier.conf=from an earlier import\nglobal.conf=new global\nonly-old.conf=old\npresets/x.conf=x");
+    EXPECT_EQ (describeFolder (folders.backup), "global.conf=new global\npresets/x.conf=x");
+
+    // A data folder without files has nothing to back up: the backup stays as it is.
+    folders.data.deleteRecursively();
+    const auto third = LocalData::importPackage (package, folders);
+    ASSERT_EQ (third.result, LocalData::ImportResult::done) << third.reason;
+    EXPECT_FALSE (third.backedUp);
+    EXPECT_EQ (describeFolder (folders.data), "global.conf=third");
+    EXPECT_EQ (describeFolder (folders.backup), "global.conf=new global\npresets/x.conf=x");
+}
+
+TEST_F (LocalDataFiles, PackagesAtTheLimitsImport)
+{
+    const Watchdog watchdog ("an import at the limits", std::chrono::seconds (120));
+    write ("global.conf", "old");
+    std::vector<ZipItem> items { { "global.conf", "<Kestrune/>" } };
+    items.push_back ({ "d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/x.conf", "sixteen parts" });
+    for (int i = 2; i < 4096; ++i)
+        items.push_back ({ "f" + std::to_string (i), "" });
+    items.back().content = std::string ((size_t) (64 << 20) - 11 - 13, 'z');
+
+    const auto package = root.getChildFile ("p.zip");
+    writeZip (package, items);
+    const auto report = LocalData::importPackage (package, folders);
+    ASSERT_EQ (report.result, LocalData::ImportResult::done) << report.reason;
+    EXPECT_EQ (LocalData::listRegularFiles (folders.data).size(), 4096);
+    EXPECT_EQ (folders.data.getChildFile ("f4095").getSize(), (64 << 20) - 24);
 }
 
 TEST_F (LocalDataFiles, LeftoverTemporaryLinkGoesWithoutTouchingWhatItPointsTo)
@@ -169,7 +286,7 @@ TEST_F (LocalDataFiles, LeftoverTemporaryLinkGoesWithoutTouchingWhatItPointsTo)
 
     const auto package = root.getChildFile ("p.zip");
     writeZip (package, { { "global.conf", "new" } });
-    ASSERT_EQ (LocalData::importPackage (package, folders), LocalData::ImportResult::done);
+    ASSERT_EQ (LocalData::importPackage (package, folders).result, LocalData::ImportResult::done);
 
     EXPECT_EQ (describeFolder (outside), before);
     EXPECT_FALSE (folders.temporary.exists() || folders.temporary.isSymbolicLink());
@@ -187,7 +304,6 @@ TEST_F (LocalDataFiles, BackupThatCannotBeMadeLeavesTheDataFolderAlone)
     const Case cases[] = {
         { "backup is a file", [this] { folders.backup.replaceWithText ("in the way"); } },
         { "backup is a link", [this] { makeLink (folders.backup, outside); } },
-        { "backup holds a folder where a file goes", [this] { folders.backup.getChildFile ("global.conf/x").createDirectory(); } },
     };
 
     for (const auto& c : cases)
@@ -197,8 +313,10 @@ TEST_F (LocalDataFiles, BackupThatCannotBeMadeLeavesTheDataFolderAlone)
         c.block();
         const auto outsideBefore = describeFolder (outside);
 
-        EXPECT_EQ (LocalData::importPackage (package, folders), LocalData::ImportResult::backupFailed);
+        const auto backupBefore = fingerprintOf (folders.backup.getFullPathName().toStdString());
+        EXPECT_EQ (LocalData::importPackage (package, folders).result, LocalData::ImportResult::backupFailed);
         EXPECT_EQ (describeFolder (folders.data), before);
+        EXPECT_EQ (fingerprintOf (folders.backup.getFullPathName().toStdString()), backupBefore);
         EXPECT_EQ (describeFolder (outside), outsideBefore);
         EXPECT_FALSE (folders.temporary.exists());
     }
@@ -299,4 +417,98 @@ TEST (OwnerRepairArguments, ProgramsAreFoundOnlyInAbsoluteSearchFolders)
     EXPECT_EQ (PlatformLayer::findProgram ("notexec", folder.getFullPathName()), juce::String());
     EXPECT_EQ (PlatformLayer::findProgram ("../pkexec", folder.getFullPathName()), juce::String());
     folder.deleteRecursively();
+}
+
+//==============================================================================
+TEST_F (LocalDataFiles, AFullDiskIsNamedAsTheCauseAndChangesNothing)
+{
+    const Watchdog watchdog ("imports onto a full disk", std::chrono::seconds (120));
+    // A file system of 1 MiB of its own for the folders (only root may mount one).
+    const auto small = root.getChildFile ("small");
+    ASSERT_TRUE (small.createDirectory());
+    if (geteuid() != 0 || mount ("tmpfs", small.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a small file system";
+
+    struct Unmount
+    {
+        ~Unmount() { umount2 (path.toRawUTF8(), MNT_DETACH); }
+        juce::String path;
+    } unmount { small.getFullPathName() };
+
+    setenv ("XDG_CONFIG_HOME", small.getFullPathName().toRawUTF8(), 1);
+    const auto onSmall = LocalData::standardFolders();
+    const auto fill = [] (const juce::File& file, size_t bytes)
+    {
+        file.getParentDirectory().createDirectory();
+        juce::MemoryBlock block (bytes, true);
+        ASSERT_TRUE (file.replaceWithData (block.getData(), block.getSize()));
+    };
+
+    struct Case { const char* name; size_t dataBytes, packageBytes; };
+    const Case cases[] = {
+        { "the package does not fit", 10000, 2 << 20 },
+        { "the backup of the present data does not fit", 600 << 10, 200 << 10 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        onSmall.data.deleteRecursively();
+        onSmall.backup.deleteRecursively();
+        putText (onSmall.data.getChildFile ("global.conf"), "mine");
+        fill (onSmall.data.getChildFile ("presets.bin"), c.dataBytes);
+        putText (onSmall.backup.getChildFile ("kept.conf"), "kept");
+
+        const auto package = root.getChildFile ("p.zip");
+        writeZip (package, { { "global.conf", "new" }, { "big.bin", std::string (c.packageBytes, 'b') } });
+        const auto before = fingerprintOf (onSmall.data.getFullPathName().toStdString()) + fingerprintOf (onSmall.backup.getFullPathName().toStdString());
+
+        const auto report = LocalData::importPackage (package, onSmall);
+        EXPECT_EQ (report.result, LocalData::ImportResult::noSpace);
+        EXPECT_TRUE (report.reason.endsWith ("(No space left on device)")) << report.reason;
+        EXPECT_TRUE (SettingsOverlay::makeImportMessage (report, onSmall).startsWith ("There is not enough free space on the disk: "));
+        EXPECT_TRUE (SettingsOverlay::makeImportMessage (report, onSmall).endsWith (". Nothing has been changed."));
+        EXPECT_EQ (fingerprintOf (onSmall.data.getFullPathName().toStdString()) + fingerprintOf (onSmall.backup.getFullPathName().toStdString()), before);
+        EXPECT_FALSE (onSmall.temporary.exists());
+    }
+
+    setenv ("XDG_CONFIG_HOME", root.getFullPathName().toRawUTF8(), 1);
+}
+
+TEST_F (LocalDataFiles, ImportAndDeleteHoldTheDataFolderLockThatSavesTake)
+{
+    const Watchdog watchdog ("imports and deletions under a lock", std::chrono::seconds (120));
+    write ("global.conf", "mine");
+    putText (folders.backup.getChildFile ("kept.conf"), "kept");
+    const auto package = root.getChildFile ("p.zip");
+    writeZip (package, { { "global.conf", "new" } });
+    const auto fingerprint = [this]
+    {
+        return fingerprintOf (folders.data.getFullPathName().toStdString()) + fingerprintOf (folders.backup.getFullPathName().toStdString());
+    };
+    const auto before = fingerprint();
+
+    // Another process's lock, as its save holds it: flock locks belong to the open file, so a
+    // second open stands for another process.
+    auto& store = ProductSettingsStore::getProcessStore();
+    const int other = ::open (folders.data.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE (other, 0);
+    ASSERT_EQ (::flock (other, LOCK_EX | LOCK_NB), 0);
+    store.setFolderLockPatience (20);
+
+    const auto busy = LocalData::importPackage (package, folders);
+    EXPECT_EQ (busy.result, LocalData::ImportResult::folderBusy);
+    EXPECT_EQ (LocalData::deleteDataFolder (folders), LocalData::DeleteResult::folderBusy);
+    EXPECT_EQ (fingerprint(), before);
+    EXPECT_FALSE (folders.temporary.exists());
+    EXPECT_TRUE (SettingsOverlay::makeImportMessage (busy, folders).contains (folders.data.getFullPathName()));
+
+    // Once it lets go, both go through.
+    ::flock (other, LOCK_UN);
+    ::close (other);
+    store.setFolderLockPatience (2000);
+    EXPECT_EQ (LocalData::importPackage (package, folders).result, LocalData::ImportResult::done);
+    EXPECT_EQ (describeFolder (folders.data), "global.conf=new");
+    EXPECT_EQ (LocalData::deleteDataFolder (folders), LocalData::DeleteResult::done);
+    EXPECT_FALSE (folders.data.exists());
 }

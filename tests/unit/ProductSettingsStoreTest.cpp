@@ -1,7 +1,12 @@
 #include "core/StateController.h"
 #include "dsp/XovCalderwispAudioProcessor.h"
 #include "support/StateFixtures.h"
+#include "support/Watchdog.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
 #include <thread>
 
 #include <fcntl.h>
@@ -423,4 +428,70 @@ TEST_F (ProductSettings, WritesFailWhileAnotherProcessHoldsTheDataFolder)
     ASSERT_NE (root, nullptr);
     EXPECT_EQ (root->getChildByName ("plot")->getStringAttribute ("freeze"), "1");
     EXPECT_EQ (root->getChildByName ("presets")->getNumChildElements(), 2);
+}
+
+TEST_F (ProductSettingsConcurrency, AWriterThatWaitedWhileTheFolderWasReplacedLocksTheNewOne)
+{
+    const Watchdog watchdog ("a write waiting for the data folder's lock", std::chrono::seconds (120));
+    ASSERT_TRUE (store.setConfigValue (fileName, "plot", "freeze", "0"));
+    const auto data = SettingsFile::getConfigPath();
+    const auto before = readText (dataFile (fileName));
+
+    // The descriptors of this process that stand for the folder at the data folder's path.
+    const auto openOnDataFolder = [&] (int except)
+    {
+        int count = 0;
+        for (const auto& entry : juce::File ("/proc/self/fd").findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+        {
+            char target[4096];
+            const auto length = ::readlink (entry.getFullPathName().toRawUTF8(), target, sizeof (target));
+            if (length > 0 && entry.getFileName().getIntValue() != except
+                && juce::String::fromUTF8 (target, (int) length) == data.getFullPathName())
+                ++count;
+        }
+        return count;
+    };
+
+    const auto waitUntil = [] (const std::function<bool()>& condition)
+    {
+        for (const auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < std::chrono::seconds (60);)
+        {
+            if (condition())
+                return true;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        return false;
+    };
+
+    // Another process holds the data folder, as an import does while it replaces it.
+    const int old = ::open (data.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE (old, 0);
+    ASSERT_EQ (::flock (old, LOCK_EX | LOCK_NB), 0);
+    store.setFolderLockPatience (60000);
+
+    std::atomic<bool> finished { false };
+    bool written = false;
+    std::thread writer ([&] { written = store.setConfigValue (fileName, "plot", "freeze", "1"); finished = true; });
+    ASSERT_TRUE (waitUntil ([&] { return openOnDataFolder (old) > 0; }));
+
+    // The new data takes the folder's place, locked before it does; then the old lock goes.
+    const auto replacement = folder.getChildFile ("Kestrune.new");
+    ASSERT_TRUE (replacement.createDirectory());
+    ASSERT_TRUE (replacement.getChildFile (fileName).replaceWithText (before));
+    const int fresh = ::open (replacement.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ (::flock (fresh, LOCK_EX | LOCK_NB), 0);
+    ASSERT_EQ (::renameat2 (AT_FDCWD, replacement.getFullPathName().toRawUTF8(), AT_FDCWD, data.getFullPathName().toRawUTF8(), RENAME_EXCHANGE), 0);
+    ::close (old);
+
+    // The writer's lock on the old folder protects nothing now: it waits for the new one.
+    ASSERT_TRUE (waitUntil ([&] { return finished || openOnDataFolder (fresh) > 0; }));
+    EXPECT_FALSE (finished);
+    EXPECT_EQ (readText (dataFile (fileName)), before);
+
+    ::close (fresh);
+    writer.join();
+    EXPECT_TRUE (written);
+    EXPECT_EQ (readBack()->getChildByName ("plot")->getStringAttribute ("freeze"), "1");
+    EXPECT_EQ (readText (replacement.getChildFile (fileName)), before);
+    store.setFolderLockPatience (2000);
 }

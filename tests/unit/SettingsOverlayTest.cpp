@@ -5,7 +5,9 @@
 #include "support/FakePlatform.h"
 #include "support/OnScreen.h"
 #include "support/RecordingRenderer.h"
+#include "support/FolderFingerprint.h"
 #include "support/StateFixtures.h"
+#include "support/Watchdog.h"
 #include "support/ZipFixtures.h"
 
 #include "core/SettingsFile.h"
@@ -16,7 +18,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testsupport;
 using R = juce::Rectangle<int>;
@@ -420,6 +426,16 @@ TEST_F (SettingsOverlayTest, ExportAsksForATargetAndTellsTheOutcome)
     EXPECT_TRUE (platform.choosers[0].warnAboutOverwriting);
     EXPECT_TRUE (platform.boxes.empty());
 
+    // A target in the data folder would destroy the data it packs.
+    platform.chosenFile = folders.data.getChildFile ("global.conf");
+    o.exportLocalData();
+    EXPECT_EQ (platform.boxTitles(), "Local data export failed");
+    EXPECT_EQ (platform.boxes[0].message, "The local data package cannot be saved in " + folders.data.getFullPathName()
+                                              + ", where the local data itself is kept. Please choose a place outside it.");
+    EXPECT_EQ (platform.boxes[0].associated, &o);
+    EXPECT_EQ (folders.data.getChildFile ("global.conf").loadFileAsString(), "g");
+
+    platform.boxes.clear();
     platform.chosenFile = folder.getChildFile ("package.zip");
     o.exportLocalData();
     EXPECT_EQ (platform.boxTitles(), "Local data export complete");
@@ -450,23 +466,37 @@ TEST_F (SettingsOverlayTest, ImportReplacesTheDataAndKeepsABackup)
     auto& o = open();
     write ("global.conf", "old");
     write ("presets.conf", "mine");
+    putText (folders.backup.getChildFile ("earlier.conf"), "from an earlier import");
     platform.chosenFile = folder.getChildFile ("package.zip");
     writeZip (platform.chosenFile, { { "global.conf", "new" }, { "sub/a.conf", "a" } });
+    const auto dataBefore = describeFolder (folders.data);
 
     o.importLocalData();
     ASSERT_EQ (platform.choosers.size(), 1u);
     EXPECT_EQ (platform.choosers[0].title, "Select local data package to be imported");
     EXPECT_FALSE (platform.choosers[0].saveMode);
     EXPECT_EQ (platform.boxTitles(), "Local data import complete");
-    EXPECT_EQ (platform.boxes[0].message, "The local data package has been imported. Note that the previous local data can be recovered by clicking the \"revert\" button.");
+    // There is no revert button: the message says where the previous data is.
+    EXPECT_EQ (platform.boxes[0].message, "The local data package has been imported. The previous local data is kept in "
+                                              + folders.backup.getFullPathName() + ": to get it back, close every plug-in that uses it and replace the content of "
+                                              + folders.data.getFullPathName() + " with that of " + folders.backup.getFullPathName() + ".");
     EXPECT_EQ (describeFolder (folders.data), "global.conf=new\nsub/a.conf=a");
+    EXPECT_EQ (describeFolder (folders.backup), dataBefore);
     EXPECT_TRUE (describeFolder (folders.backup).contains ("global.conf=old\n"));
     EXPECT_TRUE (describeFolder (folders.backup).contains ("presets.conf=mine"));
     EXPECT_FALSE (folders.temporary.exists());
+
+    // Into a data folder without files nothing is backed up, and the message claims nothing.
+    folders.data.deleteRecursively();
+    platform.boxes.clear();
+    o.importLocalData();
+    EXPECT_EQ (platform.boxTitles(), "Local data import complete");
+    EXPECT_EQ (platform.boxes[0].message, "The local data package has been imported.");
 }
 
 TEST_F (SettingsOverlayTest, HostilePackagesChangeNothing)
 {
+    const Watchdog watchdog ("importing hostile packages", std::chrono::seconds (240));
     auto& o = open();
     write ("global.conf", "mine");
     write ("sub/a.conf", "a");
@@ -475,48 +505,102 @@ TEST_F (SettingsOverlayTest, HostilePackagesChangeNothing)
     putText (outside.getChildFile ("secret.key"), "secret");
     const auto absolute = folder.getChildFile ("abs/evil");
 
-    struct Case { const char* name; std::vector<ZipItem> items; const char* box; };
+    const std::string valid ("<Kestrune/>");
+    const std::string sixteenMiB (16 << 20, '\0'), justOverTheLimit ((64 << 20) + 1, '\0');
+    std::vector<ZipItem> manyEntries { { "global.conf", valid } };
+    for (int i = 0; i < 4096; ++i)
+        manyEntries.push_back ({ "f" + std::to_string (i), "x" });
+    std::string seventeenDeep, twoThousandDeep;
+    for (int i = 0; i < 16; ++i)
+        seventeenDeep += "d/";
+    for (int i = 0; i < 1999; ++i)
+        twoThousandDeep += "d/";
+
+    struct Case { const char* name; std::vector<ZipItem> items; const char* box; const char* message; };
+    const char* const tooLarge = "Local data import failed";
     const std::vector<Case> cases = {
-        { "parent path", { { "global.conf", "g" }, { "../evil", "x" } }, "Opening file failed" },
-        { "deeper parent path", { { "global.conf", "g" }, { "sub/../../../evil", "x" } }, "Opening file failed" },
-        { "absolute path", { { "global.conf", "g" }, { absolute.getFullPathName().toStdString(), "x" } }, "Opening file failed" },
-        { "no root marker", { { "Kestrune/global.conf", "g" }, { "Kestrune/a.conf", "a" } }, "Invalid local data package" },
-        { "marker is a folder", { { "global.conf/", "" }, { "a.conf", "a" } }, "Invalid local data package" },
-        { "link to a file outside", { { "global.conf", "g" }, { "stolen.key", outside.getChildFile ("secret.key").getFullPathName().toStdString(), 0120777 } }, "Invalid local data package" },
-        { "link to the folder outside", { { "global.conf", "g" }, { "out", outside.getFullPathName().toStdString(), 0120777 }, { "out/planted", "x" } }, "Invalid local data package" },
-        { "link loop", { { "global.conf", "g" }, { "a", "b", 0120777 }, { "b", "a", 0120777 } }, "Invalid local data package" },
+        { "parent path", { { "global.conf", "g" }, { "../evil", "x" } }, "Opening file failed", nullptr },
+        { "deeper parent path", { { "global.conf", "g" }, { "sub/../../../evil", "x" } }, "Opening file failed", nullptr },
+        { "absolute path", { { "global.conf", "g" }, { absolute.getFullPathName().toStdString(), "x" } }, "Opening file failed", nullptr },
+        { "no root marker", { { "Kestrune/global.conf", "g" }, { "Kestrune/a.conf", "a" } }, "Invalid local data package", nullptr },
+        { "marker is a folder", { { "global.conf/", "" }, { "a.conf", "a" } }, "Invalid local data package", nullptr },
+        { "link to a file outside", { { "global.conf", "g" }, { "stolen.key", outside.getChildFile ("secret.key").getFullPathName().toStdString(), 0120777 } }, "Invalid local data package", nullptr },
+        { "link to the folder outside", { { "global.conf", "g" }, { "out", outside.getFullPathName().toStdString(), 0120777 }, { "out/planted", "x" } }, "Invalid local data package", nullptr },
+        { "link loop", { { "global.conf", "g" }, { "a", "b", 0120777 }, { "b", "a", 0120777 } }, "Invalid local data package", nullptr },
+        { "a pipe entry", { { "global.conf", "g" }, { "pipe", "", 0010644 } }, "Invalid local data package", nullptr },
+
+        // Damaged entries: each would have been imported as it stood.
+        { "a wrong checksum", { { "global.conf", valid, 0100644, false, -1, 0x12345678 } }, "Opening file failed", nullptr },
+        { "a stored size shorter than the data", { { "global.conf", valid + "<more/>", 0100644, false, (int64_t) valid.size() } }, "Opening file failed", nullptr },
+        { "a stored size beyond the data", { { "global.conf", valid }, { "a.conf", "a", 0100644, false, 5000 } }, "Opening file failed", nullptr },
+        { "a deflated size that lies", { { "global.conf", valid, 0100644, true, 4 } }, "Opening file failed", nullptr },
+        { "a deflated size beyond the stream", { { "global.conf", valid, 0100644, true, 4000 } }, "Opening file failed", nullptr },
+        { "a damaged deflate stream", { { "global.conf", std::string (4000, 'k'), 0100644, true, -1, -1, true } }, "Opening file failed", nullptr },
+        { "a zip bomb that lies about its size", { { "global.conf", valid }, { "bomb", sixteenMiB, 0100644, true, 1000 } }, "Opening file failed", nullptr },
+
+        // Beyond the limits, refused before anything is written.
+        { "a zip bomb beyond 64 MiB", { { "global.conf", valid }, { "bomb", justOverTheLimit, 0100644, true } }, tooLarge,
+          "The package is larger than any local data: it unpacks to more than 64 MiB. Nothing has been changed." },
+        { "4097 entries", manyEntries, tooLarge, "The package is larger than any local data: it holds more than 4096 entries. Nothing has been changed." },
+        { "17 levels deep", { { "global.conf", valid }, { seventeenDeep + "x.conf", "x" } }, tooLarge,
+          "The package is larger than any local data: its folders nest deeper than 16 levels. Nothing has been changed." },
+        { "2000 levels deep", { { "global.conf", valid }, { twoThousandDeep + "x.conf", "x" } }, tooLarge, nullptr },
+
+        // Names no export writes.
+        { "a name twice", { { "global.conf", valid }, { "global.conf", "<Kestrune><other/></Kestrune>" } }, "Invalid local data package", nullptr },
+        { "a folder entry with a file's name", { { "global.conf", valid }, { "a.conf", "a" }, { "a.conf/", "" } }, "Invalid local data package", nullptr },
+        { "a file where a folder goes", { { "global.conf", valid }, { "a", "a" }, { "a/b.conf", "b" } }, "Invalid local data package", nullptr },
+        { "a NUL byte in a name", { { "global.conf", valid }, { std::string ("a\0b.conf", 8), "x" } }, "Invalid local data package", nullptr },
+        { "a name that is not UTF-8", { { "global.conf", valid }, { "\xff\xfe.conf", "x" } }, "Invalid local data package", nullptr },
+        { "an overlong UTF-8 slash", { { "global.conf", valid }, { "..\xc0\xaf..\xc0\xaf" "evil", "x" } }, "Invalid local data package", nullptr },
+        { "an empty part in a path", { { "global.conf", valid }, { "sub//a.conf", "x" } }, "Invalid local data package", nullptr },
     };
 
-    const auto dataBefore = userFilesOf (folders.data);
-    const auto backupBefore = describeFolder (folders.backup);
-    const auto outsideBefore = describeFolder (outside);
+    // What the import may not change; the folder they lie in sees the temporary folder come and go.
+    const auto fingerprint = [&]
+    {
+        return fingerprintOf (folders.data.getFullPathName().toStdString()) + fingerprintOf (folders.backup.getFullPathName().toStdString())
+               + fingerprintOf (outside.getFullPathName().toStdString()) + fingerprintOf (folders.temporary.getFullPathName().toStdString());
+    };
+    const auto before = fingerprint();
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         platform.boxes.clear();
-        platform.chosenFile = folder.getChildFile ("hostile.zip");
-        writeZip (platform.chosenFile, c.items);
+        const auto package = folder.getParentDirectory().getChildFile (folder.getFileName() + "-hostile.zip");
+        platform.chosenFile = package;
+        writeZip (package, c.items);
 
         o.importLocalData();
         EXPECT_EQ (platform.boxTitles(), c.box);
-        EXPECT_EQ (userFilesOf (folders.data), dataBefore);
-        EXPECT_EQ (describeFolder (folders.backup), backupBefore);
-        EXPECT_EQ (describeFolder (outside), outsideBefore);
-        EXPECT_FALSE (folder.getChildFile ("evil").exists());
+        if (c.message != nullptr && ! platform.boxes.empty())
+            EXPECT_EQ (platform.boxes[0].message, c.message);
+
+        // Data folder, backup and the folder outside exactly as they were; no temporary folder.
+        EXPECT_EQ (fingerprint(), before);
         EXPECT_FALSE (folder.getParentDirectory().getChildFile ("evil").exists());
         EXPECT_FALSE (absolute.exists());
-        EXPECT_FALSE (folders.temporary.exists() || folders.temporary.isSymbolicLink());
+        package.deleteFile();
     }
 
     // A text file named like a package holds no entries at all.
     platform.boxes.clear();
-    platform.chosenFile = folder.getChildFile ("notes.zip");
+    platform.chosenFile = folder.getParentDirectory().getChildFile (folder.getFileName() + "-notes.zip");
     platform.chosenFile.replaceWithText ("just some notes");
     o.importLocalData();
     EXPECT_EQ (platform.boxTitles(), "Invalid local data package");
     EXPECT_EQ (platform.boxes[0].message, "The file doesn't appear to be a valid local data package. Only packages created via the export function can be imported.");
-    EXPECT_EQ (userFilesOf (folders.data), dataBefore);
+    EXPECT_EQ (fingerprint(), before);
+    platform.chosenFile.deleteFile();
+
+    // Nor does a pipe chosen as the package, which is never read.
+    platform.boxes.clear();
+    ASSERT_EQ (mkfifo (platform.chosenFile.getFullPathName().toRawUTF8(), 0600), 0);
+    o.importLocalData();
+    EXPECT_EQ (platform.boxTitles(), "Invalid local data package");
+    EXPECT_EQ (fingerprint(), before);
+    platform.chosenFile.deleteFile();
 }
 
 TEST_F (SettingsOverlayTest, ImportWhoseBackupCannotBeWrittenStops)
@@ -570,6 +654,28 @@ TEST_F (SettingsOverlayTest, DeletionNeedsBothConfirmations)
     EXPECT_FALSE (folders.data.exists());
     EXPECT_EQ (platform.boxTitles(), "Local data deleted");
     EXPECT_EQ (platform.boxes[0].associated, nullptr);
+}
+
+TEST_F (SettingsOverlayTest, DeletionWhileAnotherInstanceSavesDeletesNothing)
+{
+    const Watchdog watchdog ("a deletion under a lock", std::chrono::seconds (120));
+    auto& o = open();
+    write ("global.conf", "mine");
+    const int other = ::open (folders.data.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE (other, 0);
+    ASSERT_EQ (::flock (other, LOCK_EX | LOCK_NB), 0);
+    ProductSettingsStore::getProcessStore().setFolderLockPatience (20);
+
+    o.deleteLocalData();
+    platform.answer (true);
+    platform.answer (true);
+    ::close (other);
+    ProductSettingsStore::getProcessStore().setFolderLockPatience (2000);
+
+    EXPECT_EQ (platform.boxTitles(), "Local data not deleted");
+    EXPECT_EQ (platform.boxes[0].message, "Another plug-in is saving its settings in " + folders.data.getFullPathName()
+                                              + ". Nothing has been deleted. Please try again.");
+    EXPECT_EQ (folders.data.getChildFile ("global.conf").loadFileAsString(), "mine");
 }
 
 TEST_F (SettingsOverlayTest, ShowFolderOnlyWhenItExists)
