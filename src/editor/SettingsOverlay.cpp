@@ -69,7 +69,8 @@ namespace
 
     const char* const closingNotice = "Copyright Kestrune. All rights reserved.";
 
-    const char* const buildDateText = "Build date: Feb  5 2024, 23:59:50\n";
+    // The moment this file was compiled, in the compiler's own words ("Feb  5 2024, 23:59:50").
+    const char* const buildDateText = "Build date: " __DATE__ ", " __TIME__ "\n";
 
     String glyph (juce_wchar codePoint)
     {
