@@ -1,3 +1,4 @@
+#include "support/host/ChildProgram.h"
 #include "support/host/EditorFixture.h"
 
 #include <X11/Xatom.h>
@@ -8,8 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using testsupport::EditorHostTest;
@@ -312,40 +311,6 @@ TEST_F (EditorHostTest, AssertionLinesOnStderrAreCounted)
     acceptAssertionsSoFar();
 }
 
-namespace
-{
-    int runProgram (const std::vector<std::string>& arguments)
-    {
-        std::vector<char*> argv;
-        for (const auto& argument : arguments)
-            argv.push_back (const_cast<char*> (argument.c_str()));
-        argv.push_back (nullptr);
-
-        pid_t child = 0;
-        if (posix_spawn (&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-            return -1;
-
-        int status = 0;
-        if (waitpid (child, &status, 0) != child || ! WIFEXITED (status))
-            return -1;
-        return WEXITSTATUS (status);
-    }
-
-    std::vector<uint8_t> readFile (const std::string& path)
-    {
-        std::vector<uint8_t> bytes;
-        if (FILE* file = std::fopen (path.c_str(), "rb"))
-        {
-            uint8_t buffer[4096];
-            size_t n;
-            while ((n = std::fread (buffer, 1, sizeof (buffer), file)) > 0)
-                bytes.insert (bytes.end(), buffer, buffer + n);
-            std::fclose (file);
-        }
-        return bytes;
-    }
-}
-
 // The command-line host's picture of the editor is a PNG of the size the editor asks for; with
 // no editor it fails and writes nothing.
 TEST_F (EditorHostTest, CommandLineScreenshotIsAPngOfTheEditorsSize)
@@ -357,8 +322,8 @@ TEST_F (EditorHostTest, CommandLineScreenshotIsAPngOfTheEditorsSize)
     ASSERT_NE (mkdtemp (folder), nullptr);
     const std::string path = std::string (folder) + "/editor.png";
 
-    const int status = runProgram ({ KESTRUNE_VSTHOST_PATH, KESTRUNE_PLUGIN_PATH, "--editor-screenshot", path, "--wait", "200" });
-    const auto png = readFile (path);
+    const int status = testsupport::runProgram ({ KESTRUNE_VSTHOST_PATH, KESTRUNE_PLUGIN_PATH, "--editor-screenshot", path, "--wait", "200" }).status;
+    const auto png = testsupport::readFileBytes (path);
     std::remove (path.c_str());
     rmdir (folder);
 
