@@ -6,6 +6,7 @@
 #include "editor/EmbeddedResources.h"
 #include "editor/PlatformLayer.h"
 #include "editor/UpdateCheck.h"
+#include "editor/X11Events.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -831,4 +832,8 @@ void KestruneEditor::TimerThreadMessage::messageCallback()
     }
 
     delivered.signal();
+
+    // Input that another call read off the display connection waits in its queue otherwise.
+    if (found)
+        X11Events::deliverQueued();
 }
