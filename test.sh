@@ -16,6 +16,7 @@ if [ -z "${PLUGINVAL:-}" ] && [ -f ../shared/tools/pluginval ]; then
     PLUGINVAL="$(cd ../shared/tools && pwd)/pluginval"
     export PLUGINVAL
 fi
+[ -n "${PLUGINVAL:-}" ] || echo "PLUGINVAL is not set: the pluginval test will be skipped (see README)"
 
 # Tests that open windows run under a virtual display.
 run() {

@@ -13,7 +13,8 @@ plugin="$1"
 out="$2"
 
 if [ -z "${PLUGINVAL:-}" ]; then
-    echo "PLUGINVAL is not set: the validator is skipped"
+    echo "PLUGINVAL is not set: the validator is skipped. To run it, set PLUGINVAL to a pluginval"
+    echo "binary (Tracktion's plug-in validator, https://github.com/Tracktion/pluginval)."
     exit 77
 fi
 if [ ! -f "$PLUGINVAL" ] || [ ! -x "$PLUGINVAL" ]; then

@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# Takes the README's picture of the editor: the built plug-in in the test host under a virtual
-# display, at its default size (a fresh settings folder, so no stored scale or size applies),
-# with pink noise playing through it. Build first (./build.sh or ./test.sh).
+# Takes a picture of the editor: the built plug-in in the test host under a virtual display, at
+# its default size (a fresh settings folder, so no stored scale or size applies), with pink noise
+# playing through it. Build first (./build.sh or ./test.sh).
 #
-#   tools/editor-screenshot.sh [OUTPUT.png]      (default: docs/editor.png)
+#   tools/editor-screenshot.sh [OUTPUT.png]      (default: a new file in the temporary folder)
+#   tools/editor-screenshot.sh docs/editor.png   (the README's picture)
 set -euo pipefail
+
+if [ $# -gt 0 ]; then
+    out="$(realpath -m -- "$1")"
+else
+    out="$(mktemp --tmpdir editor-XXXXXX.png)"
+fi
 cd "$(dirname "$0")/.."
 
-out="${1:-docs/editor.png}"
 host=build/tools/kestrune-vsthost
 plugin="build/XOVCalderwisp_artefacts/Release/VST/XOV Calderwisp.so"
 

@@ -513,8 +513,8 @@ void KestruneAudioProcessor::setStateInformation (const void* data, int sizeInBy
 }
 
 //==============================================================================
-KestruneAudioProcessor::KestruneAudioProcessorParameter::KestruneAudioProcessorParameter (KestruneAudioProcessor& ownerProcessor, int parameterIndex)
-    : owner (ownerProcessor), index (parameterIndex)
+KestruneAudioProcessor::KestruneAudioProcessorParameter::KestruneAudioProcessorParameter (KestruneAudioProcessor& ownerProcessor, int indexInList)
+    : owner (ownerProcessor), index (indexInList)
 {
 }
 
@@ -635,13 +635,13 @@ bool KestruneAudioProcessor::dispatchOne (int index)
 int KestruneAudioProcessor::dispatchBudget() const
 {
     const int count = stateController.getParamManager().params.size();
-    const int blockSize = getBlockSize();
+    const int hostBlockSize = getBlockSize();
 
-    if (blockSize < 32)
+    if (hostBlockSize < 32)
         return count;
 
     const bool engineStopped = hostAudioIsRunning ? ! hostAudioIsRunning() : ! prepared;
-    return engineStopped ? count : blockSize / 32;
+    return engineStopped ? count : hostBlockSize / 32;
 }
 
 void KestruneAudioProcessor::dispatchParameterChanges()

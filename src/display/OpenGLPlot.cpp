@@ -227,6 +227,12 @@ void OpenGLPlot::initialise()
     }
 
     buildShaders();
+
+    // JUCE leaves a new context current on its render thread when the frame that made it goes
+    // no further (no repaint asked yet, or the editor closing): the context then cannot be made
+    // current elsewhere to be destroyed, and stays with the thread. Every frame makes it
+    // current again for itself.
+    juce::OpenGLContext::deactivateCurrentContext();
 }
 
 void OpenGLPlot::shutdown()

@@ -9,6 +9,7 @@
 #include "editor/PlatformLayer.h"
 #include "editor/UpdateCheck.h"
 #include "editor/WindowAtoms.h"
+#include "editor/X11Events.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -916,4 +917,8 @@ void KestruneEditor::TimerThreadMessage::messageCallback()
     }
 
     delivered.signal();
+
+    // Input that another call read off the display connection waits in its queue otherwise.
+    if (found)
+        X11Events::deliverQueued();
 }

@@ -170,8 +170,8 @@ void KestruneEditor::addContextMenuItems (PopupMenu& menu)
 
     menu.addItem (renameInstanceCommand, "Instance: " + kestruneProcessor.getInstanceName(), true, false);
     menu.addSeparator();
-    menu.addItem (copyStateCommand, "Copy State (Cmd+C)", true, false);
-    menu.addItem (pasteStateCommand, "Paste State (Cmd+V)", true, false);
+    menu.addItem (copyStateCommand, PresetComboBox::copyStateText, true, false);
+    menu.addItem (pasteStateCommand, PresetComboBox::pasteStateText, true, false);
     menu.addItem (shareStateCommand, "Share State...", true, false);
 }
 

@@ -69,17 +69,12 @@ namespace
 
     const char* const closingNotice = "Copyright Kestrune. All rights reserved.";
 
-    const char* const buildDateText = "Build date: Feb  5 2024, 23:59:50\n";
+    // The moment this file was compiled, in the compiler's own words ("Feb  5 2024, 23:59:50").
+    const char* const buildDateText = "Build date: " __DATE__ ", " __TIME__ "\n";
 
     String glyph (juce_wchar codePoint)
     {
         return String::charToString (codePoint);
-    }
-
-    /** An int from a settings text: a leading decimal integer, else 0. */
-    int decimalOf (const String& text)
-    {
-        return UpdateCheck::leadingInteger (text);
     }
 }
 
@@ -177,7 +172,7 @@ SettingsOverlay::SettingsOverlay (const String& name, AudioProcessor::WrapperTyp
         tabPages[page].addAndMakeVisible (s);
     };
 
-    const String title = editor != nullptr ? editor->getKestruneProcessor().getName()
+    const String productName = editor != nullptr ? editor->getKestruneProcessor().getName()
                                            : (stateController != nullptr ? stateController->confFileName.upToLastOccurrenceOf (".", false, false) : String());
 
     // "Sliders"
@@ -216,14 +211,14 @@ SettingsOverlay::SettingsOverlay (const String& name, AudioProcessor::WrapperTyp
     panel (aaxIntro, "These settings are meant to troubleshoot AAX specific issues. Use only if advised to do so.", aaxTab);
     panel (aaxStepModeInfo, "Enable compatibility with automations created by early AAX versions of this plugin.", aaxTab);
     button (aaxStepModeToggle, "Force old step mode", checkboxLook, aaxTab);
-    panel (aaxPluginIdInfo, "Fix an AAX Plugin ID issue preventing Protools from identifying " + title + " on recall.", aaxTab);
+    panel (aaxPluginIdInfo, "Fix an AAX Plugin ID issue preventing Protools from identifying " + productName + " on recall.", aaxTab);
     button (aaxPluginIdToggle, "Force legacy plugin ID compatibility", checkboxLook, aaxTab);
 
     // "Local Data"
     heading (localDataLabel, "Local Data Management", localDataTab);
     panel (localDataInfo, "User preferences and presets are saved on this computer as configuration files. "
                           "The local data manager allows browsing, exporting and importing this data.\n\n"
-                          "Important: These operations affect *all* XOV plugins, not just " + title, localDataTab);
+                          "Important: These operations affect *all* XOV plugins, not just " + productName, localDataTab);
     heading (exportLabel, "Local Data Export", localDataTab);
     panel (exportInfo, "Creates a zip file of your local data of all Kestrune plugins (preferences and presets).", localDataTab);
     button (exportButton, "Export Zip", checkboxLook, localDataTab);
@@ -252,7 +247,7 @@ SettingsOverlay::SettingsOverlay (const String& name, AudioProcessor::WrapperTyp
     button (supportButton, "Support", checkboxLook, helpTab);
 
     // "About"
-    aboutTitle.setText (title, dontSendNotification);
+    aboutTitle.setText (productName, dontSendNotification);
     aboutTitle.setLookAndFeel (&bigLabelLook);
     aboutTitle.setBorderSize (BorderSize<int> (0));
     tabPages[aboutTab].addAndMakeVisible (aboutTitle);
@@ -462,7 +457,12 @@ String SettingsOverlay::makeAboutText (AudioProcessor::WrapperType type)
         case AudioProcessor::wrapperType_VST3:       format = " VST3"; break;
         case AudioProcessor::wrapperType_AudioUnit:  format = " AU"; break;
         case AudioProcessor::wrapperType_AAX:        format = " AAX"; break;
-        default: break;
+        case AudioProcessor::wrapperType_Undefined:
+        case AudioProcessor::wrapperType_AudioUnitv3:
+        case AudioProcessor::wrapperType_Standalone:
+        case AudioProcessor::wrapperType_Unity:
+        case AudioProcessor::wrapperType_LV2:
+            break;
     }
 
     int size = 0;
@@ -836,8 +836,8 @@ void SettingsOverlay::checkDataFolder()
     const auto user = platform.getLoginName();
     if (owner.isNotEmpty() && user.isNotEmpty() && owner != user)
     {
-        const String title = aboutTitle.getText();
-        platform.showMessageBox (MessageBoxIconType::WarningIcon, title,
+        const String boxTitle = aboutTitle.getText();
+        platform.showMessageBox (MessageBoxIconType::WarningIcon, boxTitle,
                                  "Warning: The config directory is currently owned by '" + owner + "'. To function properly, the owner should be '"
                                      + user + "'. Press 'OK' to fix it.",
                                  {}, nullptr);
@@ -847,7 +847,7 @@ void SettingsOverlay::checkDataFolder()
         {
             platform.repairOwner (user, folder);
             if (platform.getFileOwnerName (folder) == user)
-                platform.showMessageBox (MessageBoxIconType::InfoIcon, title, "The ownership of the config directory has been corrected.", {}, nullptr);
+                platform.showMessageBox (MessageBoxIconType::InfoIcon, boxTitle, "The ownership of the config directory has been corrected.", {}, nullptr);
         }
     }
 

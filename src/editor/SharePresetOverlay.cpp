@@ -6,9 +6,9 @@
 #include "lookandfeel/SharedFonts.h"
 
 SharePresetOverlay::SharePresetOverlay (const juce::String& titleText, const juce::String& stateCode,
-                                        const juce::String& title)
+                                        const juce::String& productName)
     : WindowOverlay (titleText),
-      productTitle (title)
+      productTitle (productName)
 {
     for (auto* button : { &copyButton, &mailButton })
     {

@@ -86,8 +86,8 @@ PopupMenu PresetComboBox::buildPresetMenu() const
     menu.addItem (saveAsDefaultState, "Save As Default State");
     menu.addItem (revertDefaultState, "Revert Default State To Factory Setting", revertDefaultEnabled);
     menu.addSeparator();
-    menu.addItem (copyState, "Copy State (Cmd+C)");
-    menu.addItem (pasteState, "Paste State (Cmd+V)");
+    menu.addItem (copyState, copyStateText);
+    menu.addItem (pasteState, pasteStateText);
     menu.addItem (shareState, "Share State...");
     return menu;
 }

@@ -42,6 +42,16 @@ public:
         revertDefaultState       = 9
     };
 
+    /** The copy and paste entries of this menu and of the editor's context menu, named with
+        the keys that do the same on this platform (command on macOS, control elsewhere). */
+   #if JUCE_MAC
+    static constexpr const char* copyStateText = "Copy State (Cmd+C)";
+    static constexpr const char* pasteStateText = "Paste State (Cmd+V)";
+   #else
+    static constexpr const char* copyStateText = "Copy State (Ctrl+C)";
+    static constexpr const char* pasteStateText = "Paste State (Ctrl+V)";
+   #endif
+
     /** The preset slots as the list shows them: factory slots first, then user slots. The
         editor shell reads them from its state controller (readPresetSlots). */
     struct PresetSlots

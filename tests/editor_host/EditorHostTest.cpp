@@ -1,3 +1,4 @@
+#include "support/host/ChildProgram.h"
 #include "support/host/EditorFixture.h"
 
 #include <X11/Xatom.h>
@@ -8,8 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using testsupport::EditorHostTest;
@@ -254,13 +253,41 @@ TEST_F (EditorHostTest, OpenShowsTheEditorInTheHostWindowAndCloseTakesItOut)
     EXPECT_EQ (display().getErrorCount(), errorsBefore) << "the host's window requests failed";
 }
 
+namespace
+{
+    /** The slope of the least-squares line through the values, per step. */
+    double fittedSlope (const std::vector<double>& values)
+    {
+        const double n = (double) values.size();
+        double meanX = 0.0, meanY = 0.0;
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            meanX += (double) i / n;
+            meanY += values[i] / n;
+        }
+
+        double covariance = 0.0, variance = 0.0;
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            covariance += ((double) i - meanX) * (values[i] - meanY);
+            variance += ((double) i - meanX) * ((double) i - meanX);
+        }
+        return variance > 0.0 ? covariance / variance : 0.0;
+    }
+}
+
 // A host opens and closes the editor many times while its audio thread keeps running: the
-// processing never stops, nothing is left running, and memory settles.
+// processing never stops, nothing is left running, and memory stops growing. The first openings
+// fill the GL driver's and the allocator's caches: the resident size grows by some 50 MB, over
+// more openings on a loaded machine, and then moves up and down by a few MB. A leak shows as
+// steady growth from opening to opening after that, measured by lines fitted to what the
+// allocator holds and, for memory mapped past it, to the resident size.
 TEST_F (EditorHostTest, OpenCloseCyclesWithAudioRunningLeaveNoThreadsOrGrowingMemory)
 {
     auto& audio = startAudio();
     bool opened = false;
 
+    // Each opening is closed again soon, whether or not its first frame was drawn by then.
     auto cycle = [&]
     {
         opened = openEditor();
@@ -269,27 +296,41 @@ TEST_F (EditorHostTest, OpenCloseCyclesWithAudioRunningLeaveNoThreadsOrGrowingMe
         closeEditor();
     };
 
-    // The GL driver fills its caches over the first few dozen contexts; memory is compared after.
-    for (int i = 0; i < 50; ++i)
-        cycle();
-
+    constexpr int openings = 120, threadsFrom = 20, allocatedFrom = 20, residentFrom = 50;
+    std::vector<double> allocated, resident;
     auto threadsBefore = testsupport::threadNames();
-    const long memoryBefore = testsupport::residentKilobytes();
-    const auto blocksBefore = audio.getBlocksProcessed();
 
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < openings; ++i)
+    {
+        if (i == threadsFrom)
+            threadsBefore = testsupport::threadNames();
+
         cycle();
+        allocated.push_back ((double) testsupport::allocatedKilobytes());
+        resident.push_back ((double) testsupport::residentKilobytes());
+    }
 
     auto threadsAfter = testsupport::threadNames();
     std::sort (threadsBefore.begin(), threadsBefore.end());
     std::sort (threadsAfter.begin(), threadsAfter.end());
     EXPECT_EQ (threadsAfter, threadsBefore);
 
-    const long memoryAfter = testsupport::residentKilobytes();
-    EXPECT_GT (memoryBefore, 0);
-    EXPECT_LT (memoryAfter - memoryBefore, 8 * 1024) << "resident memory grew from " << memoryBefore << " kB to " << memoryAfter << " kB";
+    // Without a leak what the allocator holds moves by about 2 kB per opening, the resident
+    // size by some tens of kB; a GL context left behind is some 200 kB, an editor's image 1.4 MB.
+    const auto perOpening = [] (const std::vector<double>& values, int from)
+    {
+        return fittedSlope (std::vector<double> (values.begin() + from, values.end()));
+    };
+    const double allocatedGrowth = perOpening (allocated, allocatedFrom), residentGrowth = perOpening (resident, residentFrom);
+    EXPECT_GT (resident.back(), 0.0);
+    EXPECT_LT (allocatedGrowth, 32.0) << "allocated memory grew by " << allocatedGrowth << " kB per opening, from "
+                                      << allocated[allocatedFrom] << " kB to " << allocated.back() << " kB";
+    EXPECT_LT (residentGrowth, 100.0) << "resident memory grew by " << residentGrowth << " kB per opening, from "
+                                      << resident[residentFrom] << " kB to " << resident.back() << " kB";
 
-    EXPECT_TRUE (editor().runUntil ([&] { return audio.getBlocksProcessed() > blocksBefore; }, 2000));
+    // The audio thread still runs.
+    const auto blocksBefore = audio.getBlocksProcessed();
+    EXPECT_TRUE (editor().runUntil ([&] { return audio.getBlocksProcessed() > blocksBefore; }, testsupport::patienceMs));
     stopAudio();
     EXPECT_FALSE (audio.hasSeenNonFiniteOutput());
 
@@ -297,53 +338,24 @@ TEST_F (EditorHostTest, OpenCloseCyclesWithAudioRunningLeaveNoThreadsOrGrowingMe
         acceptMissingEditorAssertions();
 }
 
-// What the plug-in writes to stderr is watched: a JUCE assertion line counts.
+// What the plug-in writes to stderr is watched: a JUCE assertion line counts as soon as it was
+// written, also when it came in pieces, and only once.
 TEST_F (EditorHostTest, AssertionLinesOnStderrAreCounted)
 {
     const int before = testsupport::StderrAssertionWatch::assertionCount();
     std::fprintf (stderr, "JUCE Assertion failure in WatchedFile.cpp:12\n");
     std::fflush (stderr);
-
-    // The watch reads the pipe on its own thread.
-    for (int i = 0; i < 500 && testsupport::StderrAssertionWatch::assertionCount() == before; ++i)
-    {
-    }
     EXPECT_EQ (testsupport::StderrAssertionWatch::assertionCount(), before + 1);
+
+    std::fprintf (stderr, "JUCE Assertion ");
+    std::fflush (stderr);
+    EXPECT_EQ (testsupport::StderrAssertionWatch::assertionCount(), before + 1);
+    std::fprintf (stderr, "failure in WatchedFile.cpp:13\nan ordinary line\n");
+    std::fflush (stderr);
+    EXPECT_EQ (testsupport::StderrAssertionWatch::assertionCount(), before + 2);
+    EXPECT_EQ (testsupport::StderrAssertionWatch::assertionsSince (before),
+               (std::vector<std::string> { "JUCE Assertion failure in WatchedFile.cpp:12", "JUCE Assertion failure in WatchedFile.cpp:13" }));
     acceptAssertionsSoFar();
-}
-
-namespace
-{
-    int runProgram (const std::vector<std::string>& arguments)
-    {
-        std::vector<char*> argv;
-        for (const auto& argument : arguments)
-            argv.push_back (const_cast<char*> (argument.c_str()));
-        argv.push_back (nullptr);
-
-        pid_t child = 0;
-        if (posix_spawn (&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-            return -1;
-
-        int status = 0;
-        if (waitpid (child, &status, 0) != child || ! WIFEXITED (status))
-            return -1;
-        return WEXITSTATUS (status);
-    }
-
-    std::vector<uint8_t> readFile (const std::string& path)
-    {
-        std::vector<uint8_t> bytes;
-        if (FILE* file = std::fopen (path.c_str(), "rb"))
-        {
-            uint8_t buffer[4096];
-            size_t n;
-            while ((n = std::fread (buffer, 1, sizeof (buffer), file)) > 0)
-                bytes.insert (bytes.end(), buffer, buffer + n);
-            std::fclose (file);
-        }
-        return bytes;
-    }
 }
 
 // The command-line host's picture of the editor is a PNG of the size the editor asks for; with
@@ -357,8 +369,8 @@ TEST_F (EditorHostTest, CommandLineScreenshotIsAPngOfTheEditorsSize)
     ASSERT_NE (mkdtemp (folder), nullptr);
     const std::string path = std::string (folder) + "/editor.png";
 
-    const int status = runProgram ({ KESTRUNE_VSTHOST_PATH, KESTRUNE_PLUGIN_PATH, "--editor-screenshot", path, "--wait", "200" });
-    const auto png = readFile (path);
+    const int status = testsupport::runProgram ({ KESTRUNE_VSTHOST_PATH, KESTRUNE_PLUGIN_PATH, "--editor-screenshot", path, "--wait", "200" }).status;
+    const auto png = testsupport::readFileBytes (path);
     std::remove (path.c_str());
     rmdir (folder);
 

@@ -10,7 +10,7 @@ using testsupport::EditorHostTest;
 TEST_F (EditorHostTest, HelpButtonShowsItsTipBelowItAndTakesItAway)
 {
     ASSERT_TRUE (openEditor());
-    ASSERT_TRUE (editor().runUntil ([&] { return editor().capture().brightestIn (0, 0, 400, 28) > 160; }, 5000));
+    ASSERT_TRUE (editor().runUntil ([&] { return editor().capture().brightestIn (0, 0, 400, 28) > 160; }, testsupport::patienceMs));
 
     const auto windowsBefore = newTopLevelWindows();
     const auto isNew = [&windowsBefore] (unsigned long w)
@@ -27,7 +27,7 @@ TEST_F (EditorHostTest, HelpButtonShowsItsTipBelowItAndTakesItAway)
             if (isNew (w))
                 tip = w;
         return tip != 0;
-    }, 3000)) << "no tip window appeared";
+    }, testsupport::patienceMs)) << "no tip window appeared";
 
     // 180 wide plus the 14-pixel margins, centred on the button, just below it.
     const auto g = display().getGeometry (tip);
@@ -36,11 +36,11 @@ TEST_F (EditorHostTest, HelpButtonShowsItsTipBelowItAndTakesItAway)
     EXPECT_EQ (g.y, 25);
     EXPECT_GT (g.height, 100);
 
-    // A white bubble with a dark title.
-    editor().run (200);
+    // A white bubble with a dark title, once the window is painted.
+    ASSERT_TRUE (editor().runUntil ([&] { return (display().capture (tip).getPixel (17, g.height / 2) & 0xffffff) == 0xffffffu; },
+                                    testsupport::patienceMs)) << "the tip stayed unpainted";
     const auto image = display().capture (tip);
     ASSERT_EQ (image.width, 311);
-    EXPECT_EQ (image.getPixel (17, g.height / 2) & 0xffffff, 0xffffffu);
 
     int darkestTitle = 255;
     for (int y = 22; y < 42; ++y)
@@ -55,5 +55,5 @@ TEST_F (EditorHostTest, HelpButtonShowsItsTipBelowItAndTakesItAway)
             if (w == tip)
                 return false;
         return true;
-    }, 3000)) << "the tip stayed";
+    }, testsupport::patienceMs)) << "the tip stayed";
 }

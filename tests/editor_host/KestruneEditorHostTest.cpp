@@ -47,7 +47,7 @@ TEST_F (EditorHostTest, EditorGivesItsSizeAndShowsTheToolbarOnceTheCurtainIsGone
 
     // The toolbar's glyphs and the preset name show at full brightness: no curtain, not even a
     // half-transparent one, is left over them.
-    ASSERT_TRUE (editor().runUntil ([&] { return editor().capture().brightestIn (0, 0, 680, 29) > 160; }, 5000))
+    ASSERT_TRUE (editor().runUntil ([&] { return editor().capture().brightestIn (0, 0, 680, 29) > 160; }, testsupport::patienceMs))
         << "brightest toolbar pixel " << editor().capture().brightestIn (0, 0, 680, 29);
     const auto image = editor().capture();
     EXPECT_GT (image.brightestIn (3, 3, 27, 25), 0) << "undo glyph";
@@ -59,7 +59,7 @@ TEST_F (EditorHostTest, ClosingTheEditorWritesNothing)
 {
     startAudio();
     ASSERT_TRUE (openEditor());
-    ASSERT_TRUE (editor().runUntil ([&] { return editor().capture().brightestIn (0, 0, 680, 29) > 160; }, 5000));
+    ASSERT_TRUE (editor().runUntil ([&] { return editor().capture().brightestIn (0, 0, 680, 29) > 160; }, testsupport::patienceMs));
     editor().run (100);
 
     const auto before = snapshotDataFolder();
@@ -73,12 +73,12 @@ TEST_F (EditorHostTest, ClosingTheEditorWritesNothing)
 TEST_F (EditorHostTest, PresetChosenFromTheListWithTheMouseReachesTheHost)
 {
     ASSERT_TRUE (openEditor());
-    ASSERT_TRUE (editor().runUntil ([&] { return editor().capture().brightestIn (0, 0, 680, 29) > 160; }, 5000));
+    ASSERT_TRUE (editor().runUntil ([&] { return editor().capture().brightestIn (0, 0, 680, 29) > 160; }, testsupport::patienceMs));
     ASSERT_EQ (instance().getProgram(), 0);
 
     const auto windowsBefore = newTopLevelWindows();
     editor().click (120, 14);
-    ASSERT_TRUE (editor().runUntil ([&] { return newTopLevelWindows().size() > windowsBefore.size(); }, 3000));
+    ASSERT_TRUE (editor().runUntil ([&] { return newTopLevelWindows().size() > windowsBefore.size(); }, testsupport::patienceMs));
     unsigned long list = 0;
     for (auto w : newTopLevelWindows())
         if (std::find (windowsBefore.begin(), windowsBefore.end(), w) == windowsBefore.end())
@@ -86,8 +86,9 @@ TEST_F (EditorHostTest, PresetChosenFromTheListWithTheMouseReachesTheHost)
     const auto geometry = display().getGeometry (list);
     ASSERT_GT (geometry.height, 6 * 18);
     // The list holds the six factory slots, a separator and thirty user slots; the fourth item
-    // is the fourth of six equal rows at the top. A menu ignores a click right after it opened,
-    // so the pointer rests on the item first, as a user's would.
+    // is the fourth of six equal rows at the top. JUCE's menus take a click only 250 ms after
+    // they opened, by their own clock (which a loaded machine does not slow): the pointer rests
+    // on the item a while first, as a user's would.
     instance().clearEvents();
     const auto host = display().getGeometry (editor().getWindow());
     const int x = geometry.x + geometry.width / 2 - host.x;
@@ -96,7 +97,7 @@ TEST_F (EditorHostTest, PresetChosenFromTheListWithTheMouseReachesTheHost)
     editor().mouseMove (x, y);
     editor().run (400);
     editor().click (x, y);
-    ASSERT_TRUE (editor().runUntil ([&] { return instance().getProgram() != 0; }, 3000));
+    ASSERT_TRUE (editor().runUntil ([&] { return instance().getProgram() != 0; }, testsupport::patienceMs));
     EXPECT_EQ (instance().getProgram(), 3);
     EXPECT_GE (instance().countEvents (audioMasterAutomate), 1);
 }

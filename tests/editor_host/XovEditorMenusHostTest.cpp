@@ -21,18 +21,23 @@ protected:
     bool openAndWaitForToolbar()
     {
         return openEditor()
-            && editor().runUntil ([&] { return editor().capture().brightestIn (0, 0, 400, 28) > 160; }, 5000);
+            && editor().runUntil ([&] { return editor().capture().brightestIn (0, 0, 400, 28) > 160; }, testsupport::patienceMs);
     }
 
-    /** The newest top-level window of this process that was not in the list. */
-    unsigned long newWindowSince (const std::vector<unsigned long>& before, int timeLimitMs)
+    /** The tallest top-level window of this process that was not in the list, once there is
+        one: a menu rather than a submenu that its first entry may have opened meanwhile. */
+    unsigned long newMenuSince (const std::vector<unsigned long>& before, int timeLimitMs)
     {
         unsigned long found = 0;
         editor().runUntil ([&]
         {
+            int tallest = 0;
             for (auto w : newTopLevelWindows())
-                if (std::find (before.begin(), before.end(), w) == before.end())
+                if (std::find (before.begin(), before.end(), w) == before.end() && display().getGeometry (w).height > tallest)
+                {
                     found = w;
+                    tallest = display().getGeometry (w).height;
+                }
             return found != 0;
         }, timeLimitMs);
         return found;
@@ -44,17 +49,9 @@ protected:
 TEST_F (XovEditorMenusHostTest, HelpShowsTheProductsTipsBesideItsControls)
 {
     ASSERT_TRUE (openAndWaitForToolbar());
-    editor().click (614, 14);   // help, 602..626
-    editor().run (200);
 
-    struct Case { const char* name; Centre at; int top, bottom; bool above; };
-    const Case cases[] = {
-        { "frequency knob", { 221, 477 }, 422, 532, true },
-        { "In button", { 513, 15 }, 4, 27, false },
-    };
-
-    // The tip is one window that moves from area to area (it may already show the help
-    // button's tip): wait until a window other than the host's sits where the area's tip goes.
+    // The tip is one window that moves from area to area: wait until a window other than the
+    // host's sits where the area's tip goes.
     const auto tipWindows = [this]
     {
         std::vector<unsigned long> tips;
@@ -62,6 +59,16 @@ TEST_F (XovEditorMenusHostTest, HelpShowsTheProductsTipsBesideItsControls)
             if (w != editor().getWindow())
                 tips.push_back (w);
         return tips;
+    };
+
+    // Help on: with the pointer still on the button, its own tip shows first.
+    editor().click (614, 14);   // help, 602..626
+    ASSERT_TRUE (editor().runUntil ([&] { return ! tipWindows().empty(); }, testsupport::patienceMs)) << "help did not come on";
+
+    struct Case { const char* name; Centre at; int top, bottom; bool above; };
+    const Case cases[] = {
+        { "frequency knob", { 221, 477 }, 422, 532, true },
+        { "In button", { 513, 15 }, 4, 27, false },
     };
 
     for (const auto& c : cases)
@@ -79,14 +86,14 @@ TEST_F (XovEditorMenusHostTest, HelpShowsTheProductsTipsBesideItsControls)
                     return true;
             }
             return false;
-        }, 3000);
+        }, testsupport::patienceMs);
         ASSERT_TRUE (placed) << c.name << ": no tip there; last window at " << g.x << ", " << g.y << " size " << g.width << " x " << g.height;
         EXPECT_EQ (g.width, 311) << c.name;   // the text width limit, 680 / 2.4, and the margins
 
         // Away from every area the tip goes.
         editor().mouseMove (100, 421);
         editor().mouseMove (100, 420);
-        EXPECT_TRUE (editor().runUntil ([&] { return tipWindows().empty(); }, 3000)) << c.name << ": the tip stayed";
+        EXPECT_TRUE (editor().runUntil ([&] { return tipWindows().empty(); }, testsupport::patienceMs)) << c.name << ": the tip stayed";
     }
 }
 
@@ -99,18 +106,19 @@ TEST_F (XovEditorMenusHostTest, ContextMenuResetsTheSizeTheHostSees)
     ASSERT_EQ (editor().getHeight(), 539);
 
     editor().drag (675, 534, 775, 634);
-    ASSERT_TRUE (editor().runUntil ([&] { return editor().getWidth() == 780 && editor().getHeight() == 639; }, 3000))
+    ASSERT_TRUE (editor().runUntil ([&] { return editor().getWidth() == 780 && editor().getHeight() == 639; }, testsupport::patienceMs))
         << editor().getWidth() << " x " << editor().getHeight();
 
     const auto before = newTopLevelWindows();
     editor().click (300, 200, 3);
-    const auto menu = newWindowSince (before, 3000);
+    const auto menu = newMenuSince (before, testsupport::patienceMs);
     ASSERT_NE (menu, 0u) << "no menu";
     EXPECT_EQ (editor().getWidth(), 780) << "the menu changes nothing by itself";
 
     // Rows of 21 pixels inside a 2-pixel border; the separator takes 10 and the "Plugin Size"
-    // header 31: five display entries, separator, header, full screen, then the reset. A menu
-    // ignores a click right after it opened, so the pointer rests on the entry first.
+    // header 31: five display entries, separator, header, full screen, then the reset. JUCE's
+    // menus take a click only 250 ms after they opened, by their own clock (which a loaded
+    // machine does not slow): the pointer rests on the entry a while first, as a user's would.
     const auto g = display().getGeometry (menu);
     const auto hostWindow = display().getGeometry (editor().getWindow());
     const int x = g.x + g.width / 2 - hostWindow.x;
@@ -120,7 +128,7 @@ TEST_F (XovEditorMenusHostTest, ContextMenuResetsTheSizeTheHostSees)
     editor().run (400);
     editor().click (x, y);
 
-    EXPECT_TRUE (editor().runUntil ([&] { return editor().getWidth() == 680 && editor().getHeight() == 539; }, 3000))
+    EXPECT_TRUE (editor().runUntil ([&] { return editor().getWidth() == 680 && editor().getHeight() == 539; }, testsupport::patienceMs))
         << editor().getWidth() << " x " << editor().getHeight();
     const auto resized = display().getGeometry (editor().getWindow());
     EXPECT_EQ (resized.width, 680);
@@ -143,13 +151,10 @@ TEST_F (XovEditorMenusHostTest, ToggleButtonsReachTheHostAsGestures)
         const float before = instance().getParameter (c.index);
         const float expected = before >= 0.5f ? 0.0f : 1.0f;
         instance().clearEvents();
+        // One click: the server has its press and release once click returns; the plug-in
+        // reads them when its loop next runs, however late that is on a loaded machine.
         editor().click (c.at.x, c.at.y);
-        // On a loaded machine the first click can arrive while the window is still settling and
-        // reach no control at all; such a click leaves no event, so clicking again is safe.
-        if (! editor().runUntil ([&] { return instance().countEvents (audioMasterBeginEditOpcode) > 0; }, 1500))
-            editor().click (c.at.x, c.at.y);
-        ASSERT_TRUE (editor().runUntil ([&] { return instance().countEvents (audioMasterEndEditOpcode) > 0; }, 3000)) << c.name;
-        editor().run (50);
+        ASSERT_TRUE (editor().runUntil ([&] { return instance().countEvents (audioMasterEndEditOpcode) > 0; }, 20000)) << c.name;
 
         std::vector<int> sequence;
         float automated = -1.0f;

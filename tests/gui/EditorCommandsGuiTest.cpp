@@ -363,7 +363,7 @@ TEST_F (EditorCommandsOnScreen, ContextMenuItems)
         return items.joinIntoString (" | ");
     };
 
-    const juce::String tail = "99 Instance: Bus 3 | - | 5 Copy State (Cmd+C) | 6 Paste State (Cmd+V) | 7 Share State...";
+    const juce::String tail = "99 Instance: Bus 3 | - | 5 Copy State (Ctrl+C) | 6 Paste State (Ctrl+V) | 7 Share State...";
     struct Case { float scale; const char* ticked; };
     for (const auto& c : { Case { 1.0f, "100%" }, Case { 1.25f, "125%" }, Case { 1.5f, "150%" }, Case { 1.1f, "" } })
     {

@@ -325,7 +325,7 @@ TEST_F (HoverHelpOnScreen, TheRealPointerOnTheHelpButtonShowsItsTip)
     const auto help = editor->helpButton.getScreenBounds();
     juce::Desktop::setMousePosition (help.getCentre());
 
-    ASSERT_TRUE (testsupport::dispatchMessagesUntil ([overlay] { return overlay->tip.isVisible(); }, 3000));
+    ASSERT_TRUE (testsupport::dispatchMessagesUntil ([overlay] { return overlay->tip.isVisible(); }));
     EXPECT_EQ (overlay->tip.title, "Inline Help Tooltips");
     EXPECT_EQ (overlay->tip.targetArea, editor->helpButton.getBounds());
 

@@ -612,7 +612,7 @@ TEST_F (KestruneEditorOnScreen, TicksArriveThroughTheRefreshThreadAndAScaleChang
 
     first.setScale (1.25f);
     const auto generation = ProductSettingsStore::getProcessStore().getConfigGeneration();
-    EXPECT_TRUE (testsupport::dispatchMessagesUntil ([&] { return second.getScale() == 1.25f; }, 2000));
+    EXPECT_TRUE (testsupport::dispatchMessagesUntil ([&] { return second.getScale() == 1.25f; }));
     EXPECT_EQ (second.getToolbarHeight(), 35);
 
     // Let both tick a few more times: neither writes the file again.

@@ -126,7 +126,7 @@ TEST_F (PresetBoxMenusOnScreen, RightClickShowsThePresetMenuAndHandsTheChoiceOn)
         const char* texts[] = { "Reset to Original State", "", "Save As New Global User Preset...",
                                 "Overwrite/Rename Selected User Preset...", "Delete Selected User Preset", "",
                                 "Save As Default State", "Revert Default State To Factory Setting", "",
-                                "Copy State (Cmd+C)", "Paste State (Cmd+V)", "Share State..." };
+                                "Copy State (Ctrl+C)", "Paste State (Ctrl+V)", "Share State..." };
         const bool enabled[] = { false, false, true, true, false, false, true, false, false, true, true, true };
 
         for (size_t i = 0; i < items.size(); ++i)

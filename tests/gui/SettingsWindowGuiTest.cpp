@@ -164,7 +164,12 @@ TEST_F (SettingsWindowOnScreen, ProcessingAndAboutTexts)
     EXPECT_EQ (o->processingInfo.getText(),
                "Plugin Latency: " + juce::String (latency) + " samples (" + juce::String::formatted ("%.3f", latency * (1000.0 / 48000.0))
                    + " ms)\n\nI/O Sample-Rate: 48000 Hz");
-    EXPECT_TRUE (o->aboutText.getText().startsWith ("Version: 1.0.1\nBuild date: Feb  5 2024, 23:59:50\nFormat: "));
+    // The page shows the text the overlay makes, this build's date included.
+    const auto lines = juce::StringArray::fromLines (o->aboutText.getText());
+    EXPECT_EQ (lines[0], "Version: 1.0.1");
+    EXPECT_EQ (lines[1], juce::StringArray::fromLines (SettingsOverlay::makeAboutText (processor->wrapperType))[1]);
+    EXPECT_TRUE (lines[1].startsWith ("Build date: ")) << lines[1];
+    EXPECT_TRUE (lines[2].startsWith ("Format: ")) << lines[2];
     EXPECT_TRUE (o->aboutText.getText().contains (" 64bit (Intel)\n\n"));
     processor->releaseResources();
 }

@@ -144,7 +144,7 @@ namespace
         return s;
     }
 
-    const char* const familyTail = "99 Instance: XOV Calderwisp|-|5 Copy State (Cmd+C)|6 Paste State (Cmd+V)|7 Share State...";
+    const char* const familyTail = "99 Instance: XOV Calderwisp|-|5 Copy State (Ctrl+C)|6 Paste State (Ctrl+V)|7 Share State...";
 }
 
 //==============================================================================

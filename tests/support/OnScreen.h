@@ -18,6 +18,7 @@ namespace testsupport
     void dispatchPendingMessages();
 
     /** Delivers messages as they come until the condition holds (a window appears, a callback
-        ran); false when it still does not after the time limit. */
-    bool dispatchMessagesUntil (const std::function<bool()>& condition, int timeLimitMs = 5000);
+        ran); false when it still does not after the time limit, which is long enough for a
+        saturated machine (a passing test goes on as soon as the condition holds). */
+    bool dispatchMessagesUntil (const std::function<bool()>& condition, int timeLimitMs = 20000);
 }

@@ -242,7 +242,7 @@ TEST_F (GlobalParamListTest, DamagedFilesGiveTheDefaultsAndAreNeverLost)
                                                                                "velocity", "100", "not well-formed", true },
         { "recursive entities",   declaration + "<!DOCTYPE Kestrune [<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">]><Kestrune><sliderMode>&a;</sliderMode></Kestrune>",
                                                                                "velocity", "100", "not well-formed", true },
-        { "invalid UTF-8",        declaration + "<Kestrune><sliderMode>line\xc3\x28ar</sliderMode></Kestrune>",
+        { "invalid UTF-8",        declaration + "<Kestrune><sliderMode>line\xc3" "\x28" "ar</sliderMode></Kestrune>",
                                                                                "velocity", "100", "cannot read", false },
         { "deep nesting",         declaration + "<Kestrune>" + std::string (60000, '<') + "</Kestrune>",
                                                                                "velocity", "100", "not well-formed", true },

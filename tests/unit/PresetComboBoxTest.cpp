@@ -131,7 +131,7 @@ TEST (PresetMenu, TextsAndIds)
     EXPECT_EQ (texts, juce::StringArray ({ "Reset to Original State", "Save As New Global User Preset...",
                                            "Overwrite/Rename Selected User Preset...", "Delete Selected User Preset",
                                            "Save As Default State", "Revert Default State To Factory Setting",
-                                           "Copy State (Cmd+C)", "Paste State (Cmd+V)", "Share State..." }));
+                                           "Copy State (Ctrl+C)", "Paste State (Ctrl+V)", "Share State..." }));
     EXPECT_EQ (ids, (std::vector<int> { PresetComboBox::resetToOriginalState, PresetComboBox::saveAsNewUserPreset,
                                         PresetComboBox::overwriteUserPreset, PresetComboBox::deleteUserPreset,
                                         PresetComboBox::saveAsDefaultState, PresetComboBox::revertDefaultState,

@@ -19,6 +19,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <regex>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -29,6 +30,25 @@ using R = juce::Rectangle<int>;
 
 namespace
 {
+    /** The time a "Build date: Mmm dd yyyy, hh:mm:ss" line names (as the compiler writes its
+        date and time), or a null time when the line does not read so. */
+    juce::Time readBuildDate (const juce::String& line)
+    {
+        const std::regex form ("Build date: ([A-Z][a-z]{2}) ([ 123][0-9]) ([0-9]{4}), ([0-9]{2}):([0-9]{2}):([0-9]{2})");
+        std::smatch m;
+        const std::string text = line.toStdString();
+        if (! std::regex_match (text, m, form))
+            return {};
+
+        const juce::String months ("JanFebMarAprMayJunJulAugSepOctNovDec");
+        const int month = months.indexOf (juce::String (m[1].str())) / 3;
+        if (month < 0 || months.indexOf (juce::String (m[1].str())) % 3 != 0)
+            return {};
+
+        return juce::Time (std::stoi (m[3].str()), month, std::stoi (m[2].str()),
+                           std::stoi (m[4].str()), std::stoi (m[5].str()), std::stoi (m[6].str()), 0, true);
+    }
+
     struct ActionLog  : juce::ActionListener
     {
         explicit ActionLog (SettingsOverlay& o) : overlay (o)   { overlay.addActionListener (this); }
@@ -397,7 +417,17 @@ TEST (SettingsOverlayTexts, ProcessingAndAbout)
     EXPECT_EQ (SettingsOverlay::makeProcessingText (1, 88200.5), "Plugin Latency: 1 samples (0.011 ms)\n\nI/O Sample-Rate: 88200.5 Hz");
 
     const auto vst = SettingsOverlay::makeAboutText (juce::AudioProcessor::wrapperType_VST);
-    EXPECT_TRUE (vst.startsWith ("Version: 1.0.1\nBuild date: Feb  5 2024, 23:59:50\nFormat:  VST2 64bit (Intel)\n\n")) << vst;
+    const auto lines = juce::StringArray::fromLines (vst);
+    ASSERT_GE (lines.size(), 4);
+    EXPECT_EQ (lines[0], "Version: 1.0.1");
+    EXPECT_TRUE (vst.fromFirstOccurrenceOf ("\n", false, false).fromFirstOccurrenceOf ("\n", false, false)
+                     .startsWith ("Format:  VST2 64bit (Intel)\n\n")) << vst;
+
+    // The date of this build: read as the compiler writes it, after the date the original
+    // build gave, and not in the future.
+    const auto built = readBuildDate (lines[1]);
+    EXPECT_GT (built, juce::Time (2024, 1, 5, 23, 59, 50, 0, true)) << lines[1];
+    EXPECT_LE (built, juce::Time::getCurrentTime() + juce::RelativeTime::minutes (1)) << lines[1];
     EXPECT_TRUE (vst.endsWith ("\n"));
     EXPECT_TRUE (SettingsOverlay::makeAboutText (juce::AudioProcessor::wrapperType_Standalone).contains ("\nFormat:  64bit (Intel)\n\n"));
     EXPECT_TRUE (SettingsOverlay::makeAboutText (juce::AudioProcessor::wrapperType_VST3).contains ("\nFormat:  VST3 64bit (Intel)\n"));

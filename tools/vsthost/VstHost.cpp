@@ -328,21 +328,27 @@ bool Instance::setParameterFromText (int index, const std::string& text)
     return dispatch (effString2Parameter, index, 0, buffer.data()) != 0;
 }
 
-int Instance::findParameter (const std::string& nameOrPrefix)
+std::vector<int> Instance::findParameters (const std::string& nameOrPrefix)
 {
     const auto wanted = normaliseName (nameOrPrefix);
-    int prefixMatch = -1;
+    std::vector<int> prefixMatches;
 
     for (int i = 0; i < numParameters(); ++i)
     {
         const auto name = normaliseName (getParameterName (i));
         if (name == wanted)
-            return i;
-        if (prefixMatch < 0 && name.rfind (wanted, 0) == 0)
-            prefixMatch = i;
+            return { i };
+        if (name.rfind (wanted, 0) == 0)
+            prefixMatches.push_back (i);
     }
 
-    return prefixMatch;
+    return prefixMatches;
+}
+
+int Instance::findParameter (const std::string& nameOrPrefix)
+{
+    const auto matches = findParameters (nameOrPrefix);
+    return matches.size() == 1 ? matches.front() : -1;
 }
 
 std::string Instance::getEffectName()       { return readString (*this, effGetEffectName, 0, 256); }

@@ -106,7 +106,12 @@ public:
     std::string getParameterLabel (int index);
     std::string getParameterDisplay (int index);
     bool setParameterFromText (int index, const std::string& text);  // effString2Parameter
-    int findParameter (const std::string& nameOrPrefix);             // case and blanks ignored
+    /** The parameter a name stands for, case and blanks ignored: the one of that name, else
+        the one whose name starts with it; -1 when none or several do. */
+    int findParameter (const std::string& nameOrPrefix);
+    /** Every parameter a name may stand for: the one of that name alone, else all whose names
+        start with it. */
+    std::vector<int> findParameters (const std::string& nameOrPrefix);
 
     std::string getEffectName();
     std::string getVendorString();

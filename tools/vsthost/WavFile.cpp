@@ -102,14 +102,25 @@ bool writeWav (const std::string& path, const WavData& data, std::string& error)
 {
     const uint16_t channels = (uint16_t) data.channels.size();
     const size_t frames = channels > 0 ? data.channels[0].size() : 0;
-    const uint32_t dataBytes = (uint32_t) (frames * channels * 4);
+    const uint64_t dataBytes = (uint64_t) frames * channels * 4;
 
+    // RIFF sizes are 32 bits: the header, the format, fact and data chunks must fit.
+    constexpr uint32_t headerBytes = 4 + (8 + 18) + (8 + 4) + 8;
+    if (dataBytes > 0xffffffffull - headerBytes)
+    {
+        error = "too much audio for a WAVE file: " + path;
+        return false;
+    }
+
+    // IEEE float is not PCM: its format chunk has the 18-byte form with an (empty) extension,
+    // and a fact chunk gives the length in frames.
     std::vector<uint8_t> out;
-    putTag (out, "RIFF"); put32 (out, 36 + dataBytes); putTag (out, "WAVE");
-    putTag (out, "fmt "); put32 (out, 16); put16 (out, 3); put16 (out, channels);
+    putTag (out, "RIFF"); put32 (out, headerBytes + (uint32_t) dataBytes); putTag (out, "WAVE");
+    putTag (out, "fmt "); put32 (out, 18); put16 (out, 3); put16 (out, channels);
     put32 (out, (uint32_t) data.sampleRate); put32 (out, (uint32_t) data.sampleRate * channels * 4);
-    put16 (out, (uint16_t) (channels * 4)); put16 (out, 32);
-    putTag (out, "data"); put32 (out, dataBytes);
+    put16 (out, (uint16_t) (channels * 4)); put16 (out, 32); put16 (out, 0);
+    putTag (out, "fact"); put32 (out, 4); put32 (out, (uint32_t) frames);
+    putTag (out, "data"); put32 (out, (uint32_t) dataBytes);
 
     for (size_t f = 0; f < frames; ++f)
         for (size_t c = 0; c < channels; ++c)

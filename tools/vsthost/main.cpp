@@ -2,12 +2,14 @@
 // takes a picture of its editor.
 //
 //   kestrune-vsthost PLUGIN.so --in in.wav --out out.wav [--set id=value ...]
-//                    [--rate HZ] [--block N] [--double]
+//                    [--rate HZ] [--block N] [--double] [--raw]
 //   kestrune-vsthost PLUGIN.so --info
 //   kestrune-vsthost PLUGIN.so --editor-screenshot FILE.png [--wait MS] [--set id=value ...]
 
 #include "AudioThread.h"
 #include "EditorHost.h"
+#include "ParameterSetting.h"
+#include "Render.h"
 #include "VstHost.h"
 #include "WavFile.h"
 
@@ -22,10 +24,11 @@ namespace
     int usage()
     {
         std::fprintf (stderr,
-                      "usage: kestrune-vsthost PLUGIN.so --in IN.wav --out OUT.wav [--set NAME=VALUE]... [--rate HZ] [--block N] [--double]\n"
+                      "usage: kestrune-vsthost PLUGIN.so --in IN.wav --out OUT.wav [--set NAME=VALUE]... [--rate HZ] [--block N] [--double] [--raw]\n"
                       "       kestrune-vsthost PLUGIN.so --info\n"
                       "       kestrune-vsthost PLUGIN.so --editor-screenshot FILE.png [--wait MS] [--set NAME=VALUE]...\n"
-                      "NAME is a parameter name (case and blanks ignored, a prefix will do), VALUE its text, e.g. --set freq=20000\n");
+                      "NAME is a parameter name (case and blanks ignored, a prefix will do), VALUE its text, e.g. --set freq=20000\n"
+                      "The output lines up with the input (the plug-in's latency taken out); --raw keeps it delayed.\n");
         return 2;
     }
 
@@ -45,18 +48,19 @@ namespace
             std::printf ("program %d: %s\n", i, instance.getProgramNameIndexed (i).c_str());
     }
 
-    bool applySettings (vsthost::Instance& instance, const std::vector<std::pair<std::string, std::string>>& settings)
+    /** Sets each NAME=VALUE; an unknown or ambiguous name or an unreadable value is an error
+        (exit status 2), a number outside the range is taken as the nearest end and said so. */
+    int applySettings (vsthost::Instance& instance, const std::vector<std::pair<std::string, std::string>>& settings)
     {
         for (const auto& [name, value] : settings)
         {
-            const int index = instance.findParameter (name);
-            if (index < 0 || ! instance.setParameterFromText (index, value))
-            {
-                std::fprintf (stderr, "cannot set %s to %s\n", name.c_str(), value.c_str());
-                return false;
-            }
+            const auto outcome = vsthost::applySetting (instance, name, value);
+            if (! outcome.message.empty())
+                std::fprintf (stderr, "--set %s=%s: %s\n", name.c_str(), value.c_str(), outcome.message.c_str());
+            if (outcome.isError())
+                return 2;
         }
-        return true;
+        return 0;
     }
 
     // The editor in an X11 window of the size it asks for, with noise playing through the
@@ -123,7 +127,7 @@ int main (int argc, char** argv)
     std::vector<std::pair<std::string, std::string>> settings;
     double rate = 0.0;
     int block = 512, waitMs = 1000;
-    bool useDouble = false, info = false;
+    bool useDouble = false, info = false, raw = false;
 
     for (int i = 2; i < argc; ++i)
     {
@@ -135,6 +139,7 @@ int main (int argc, char** argv)
         else if (arg == "--rate") rate = std::atof (next().c_str());
         else if (arg == "--block") block = std::atoi (next().c_str());
         else if (arg == "--double") useDouble = true;
+        else if (arg == "--raw") raw = true;
         else if (arg == "--info") info = true;
         else if (arg == "--editor-screenshot") screenshotPath = next();
         else if (arg == "--wait") waitMs = std::atoi (next().c_str());
@@ -179,8 +184,8 @@ int main (int argc, char** argv)
 
     if (screenshot)
     {
-        if (! applySettings (instance, settings))
-            return 1;
+        if (const int status = applySettings (instance, settings))
+            return status;
 
         return takeEditorScreenshot (instance, screenshotPath, waitMs);
     }
@@ -196,54 +201,23 @@ int main (int argc, char** argv)
     if (rate > 0.0)
         audio.sampleRate = rate;
 
-    if (! applySettings (instance, settings))
-        return 1;
+    if (const int status = applySettings (instance, settings))
+        return status;
 
     instance.prepare (audio.sampleRate, block);
 
-    auto* effect = instance.getEffect();
-    const size_t channels = (size_t) std::max (effect->numInputs, effect->numOutputs);
-    const size_t frames = audio.channels.empty() ? 0 : audio.channels[0].size();
-
-    // A mono file feeds both inputs of a stereo plug-in.
-    std::vector<std::vector<double>> input (channels, std::vector<double> (frames, 0.0));
-    for (size_t c = 0; c < channels; ++c)
-        if (! audio.channels.empty())
-            input[c] = audio.channels[std::min (c, audio.channels.size() - 1)];
+    vsthost::RenderOptions options;
+    options.blockSize = block;
+    options.doublePrecision = useDouble;
+    options.compensateLatency = ! raw;
 
     vsthost::WavData result;
     result.sampleRate = audio.sampleRate;
-    result.channels.assign ((size_t) effect->numOutputs, std::vector<double> (frames, 0.0));
-
-    for (size_t start = 0; start < frames; start += (size_t) block)
-    {
-        const size_t n = std::min ((size_t) block, frames - start);
-
-        if (useDouble)
-        {
-            std::vector<std::vector<double>> chunk (channels);
-            for (size_t c = 0; c < channels; ++c)
-                chunk[c].assign (input[c].begin() + (long) start, input[c].begin() + (long) (start + n));
-            instance.processDouble (chunk);
-            for (size_t c = 0; c < result.channels.size() && c < chunk.size(); ++c)
-                std::copy (chunk[c].begin(), chunk[c].end(), result.channels[c].begin() + (long) start);
-        }
-        else
-        {
-            std::vector<std::vector<float>> chunk (channels);
-            for (size_t c = 0; c < channels; ++c)
-                for (size_t i = 0; i < n; ++i)
-                    chunk[c].push_back ((float) input[c][start + i]);
-            instance.process (chunk);
-            for (size_t c = 0; c < result.channels.size() && c < chunk.size(); ++c)
-                for (size_t i = 0; i < n; ++i)
-                    result.channels[c][start + i] = chunk[c][i];
-        }
-
-        instance.idle();
-    }
-
+    result.channels = vsthost::render (instance, audio.channels, options);
     instance.suspend();
+
+    const auto* effect = instance.getEffect();
+    const size_t frames = audio.channels.empty() ? 0 : audio.channels[0].size();
 
     if (! vsthost::writeWav (outPath, result, error))
     {
@@ -251,6 +225,7 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    std::printf ("rendered %zu frames at %.0f Hz, latency %d samples\n", frames, audio.sampleRate, effect->initialDelay);
+    std::printf ("rendered %zu frames at %.0f Hz, latency %d samples%s\n", frames, audio.sampleRate, effect->initialDelay,
+                 raw ? " (kept)" : " (taken out)");
     return 0;
 }

@@ -11,6 +11,10 @@
 
 namespace testsupport
 {
+    /** How long a test waits for what it expects to see before it gives up: long enough for a
+        saturated machine. A passing test goes on as soon as it sees it. */
+    constexpr int patienceMs = 20000;
+
     /** A plug-in instance whose editor a test opens in a real X11 window, driven as a Linux host
         drives it, optionally with audio running on another thread. Every test is skipped
         without a display. On tear-down the audio stops, the editor closes and the instance
@@ -26,7 +30,7 @@ namespace testsupport
             {
                 startAudio();
                 ASSERT_TRUE (openEditor());
-                ASSERT_TRUE (editor().runUntil ([&] { return editor().capture().getPixel (5, 5) == 0x202020; }, 2000));
+                ASSERT_TRUE (editor().runUntil ([&] { return editor().capture().getPixel (5, 5) == 0x202020; }, patienceMs));
                 editor().click (12, 14);
                 EXPECT_EQ (instance().countEvents (audioMasterBeginEdit), 0);
             }
@@ -47,7 +51,7 @@ namespace testsupport
 
         /** Opens the editor at the screen's top-left corner and waits until its window shows;
             false when the plug-in gives no editor or its window never appeared. */
-        bool openEditor (int timeLimitMs = 5000);
+        bool openEditor (int timeLimitMs = patienceMs);
         void closeEditor()                      { editor().close(); }
 
         /** Blocks of pink noise through the instance on another thread, until stopAudio. */

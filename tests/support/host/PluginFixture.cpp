@@ -1,9 +1,12 @@
 #include "support/host/PluginFixture.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <thread>
 #include <unistd.h>
 
@@ -18,33 +21,55 @@ namespace testsupport
         int pipeEnds[2] = { -1, -1 };
         std::thread reader;
 
-        void readLoop()
+        // Everything read from the pipe is handled under this lock, so whoever holds it after
+        // draining the pipe has seen all that was written before.
+        std::mutex drainLock;
+        std::string partialLine;
+
+        /** Reads what the pipe holds now and notes its assertion lines; false once the last
+            write end is closed. The caller holds drainLock. */
+        bool drainPipe()
         {
-            std::string line;
             char buffer[4096];
 
             for (;;)
             {
                 const ssize_t n = read (pipeEnds[0], buffer, sizeof (buffer));
-                if (n <= 0)
-                    break;
+                if (n == 0)
+                    return false;
+                if (n < 0)
+                    return errno == EAGAIN || errno == EINTR;
 
                 if (write (originalStderr, buffer, (size_t) n) < 0) {}
 
-                line.append (buffer, (size_t) n);
+                partialLine.append (buffer, (size_t) n);
                 size_t newline;
-                while ((newline = line.find ('\n')) != std::string::npos)
+                while ((newline = partialLine.find ('\n')) != std::string::npos)
                 {
-                    if (line.substr (0, newline).find ("JUCE Assertion failure") != std::string::npos)
+                    if (partialLine.substr (0, newline).find ("JUCE Assertion failure") != std::string::npos)
                     {
                         {
                             const std::lock_guard<std::mutex> lock (linesLock);
-                            assertionLines.push_back (line.substr (0, newline));
+                            assertionLines.push_back (partialLine.substr (0, newline));
                         }
                         ++assertions;
                     }
-                    line.erase (0, newline + 1);
+                    partialLine.erase (0, newline + 1);
                 }
+            }
+        }
+
+        void readLoop()
+        {
+            for (;;)
+            {
+                pollfd readable { pipeEnds[0], POLLIN, 0 };
+                if (poll (&readable, 1, -1) < 0 && errno != EINTR)
+                    return;
+
+                const std::lock_guard<std::mutex> lock (drainLock);
+                if (! drainPipe())
+                    return;
             }
         }
     }
@@ -54,6 +79,7 @@ namespace testsupport
         if (pipe (pipeEnds) != 0)
             return;
 
+        fcntl (pipeEnds[0], F_SETFL, fcntl (pipeEnds[0], F_GETFL) | O_NONBLOCK);
         std::fflush (stderr);
         originalStderr = dup (STDERR_FILENO);
         dup2 (pipeEnds[1], STDERR_FILENO);
@@ -74,9 +100,14 @@ namespace testsupport
 
     int StderrAssertionWatch::assertionCount()
     {
-        // Give the reader a moment to drain what was just written.
+        // What this process wrote so far sits in the pipe or was handled already: drain it here
+        // rather than wait for the reader.
         std::fflush (stderr);
-        usleep (2000);
+        if (originalStderr >= 0)
+        {
+            const std::lock_guard<std::mutex> lock (drainLock);
+            drainPipe();
+        }
         return assertions.load();
     }
 

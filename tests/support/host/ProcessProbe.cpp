@@ -1,6 +1,7 @@
 #include "support/host/ProcessProbe.h"
 
 #include <filesystem>
+#include <malloc.h>
 #include <fstream>
 #include <sstream>
 
@@ -46,5 +47,11 @@ namespace testsupport
             }
 
         return 0;
+    }
+
+    long allocatedKilobytes()
+    {
+        const auto info = mallinfo2();
+        return (long) ((info.uordblks + info.hblkhd) / 1024);
     }
 }

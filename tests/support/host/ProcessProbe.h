@@ -13,4 +13,8 @@ namespace testsupport
 
     /** The process's resident memory in kilobytes (VmRSS), 0 when it cannot be read. */
     long residentKilobytes();
+
+    /** What the allocator has handed out and not been given back, in kilobytes: unlike the
+        resident size it leaves out freed memory the allocator keeps for later. */
+    long allocatedKilobytes();
 }
