@@ -274,15 +274,27 @@ juce::String OpenGLPlot::getShaderSource (const juce::String& resourceName) cons
     return {};
 }
 
+std::unique_ptr<juce::OpenGLShaderProgram> OpenGLPlot::compileProgram (const juce::String& vertexStage,
+                                                                       const juce::String& fragmentStage)
+{
+    auto candidate = std::make_unique<juce::OpenGLShaderProgram> (openGLContext);
+
+    if (! candidate->addShader (vertexStage, GL_VERTEX_SHADER)
+        || ! candidate->addShader (fragmentStage, GL_FRAGMENT_SHADER)
+        || ! candidate->link())
+        return nullptr;
+
+    return candidate;
+}
+
 bool OpenGLPlot::buildProgram (const char* resourceName, std::unique_ptr<juce::OpenGLShaderProgram>& program)
 {
     const auto source = getShaderSource (resourceName);
-    auto candidate = std::make_unique<juce::OpenGLShaderProgram> (openGLContext);
 
-    // The compiler's messages are not shown anywhere: a failed program just stays absent.
-    if (! candidate->addShader (splitShaderSource (source, vertexMarker), GL_VERTEX_SHADER)
-        || ! candidate->addShader (splitShaderSource (source, fragmentMarker), GL_FRAGMENT_SHADER)
-        || ! candidate->link())
+    // A failed program just stays absent (or the previous one stays in use).
+    auto candidate = compileProgram (splitShaderSource (source, vertexMarker), splitShaderSource (source, fragmentMarker));
+
+    if (candidate == nullptr)
         return false;
 
     program = std::move (candidate);

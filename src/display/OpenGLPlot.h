@@ -240,6 +240,11 @@ protected:
     /** The source text of an embedded shader resource; empty when it is missing. */
     virtual juce::String getShaderSource (const juce::String& resourceName) const;
 
+    /** A program of the two stages on the plot's context; null when either stage does not
+        compile or the program does not link (the messages are not shown anywhere). */
+    std::unique_ptr<juce::OpenGLShaderProgram> compileProgram (const juce::String& vertexStage,
+                                                               const juce::String& fragmentStage);
+
     mutable PlotLock plotLock;
     using ScopedPlotLock = std::lock_guard<PlotLock>;
 
