@@ -528,6 +528,7 @@ juce::Point<int> MagnitudePlot::getMouseInPlot() const
 void MagnitudePlot::render()
 {
     const ScopedPlotLock lock (plotLock);
+    OpenGLPlot::render();
 
     const int W = plotWidth;
     const int H = plotHeight;

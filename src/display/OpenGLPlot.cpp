@@ -234,6 +234,7 @@ void OpenGLPlot::shutdown()
     const ScopedPlotLock lock (plotLock);
 
     releaseDataTexture();
+    texturesToRelease.clear();
     lineProgram.reset();
     rulerProgram.reset();
     lineAttributes.reset();
@@ -248,19 +249,29 @@ void OpenGLPlot::shutdown()
         gridBuffers.pop_back();
 }
 
-void OpenGLPlot::render() {}
+void OpenGLPlot::render()
+{
+    const ScopedPlotLock lock (plotLock);
+    texturesToRelease.clear();
+}
 
 void OpenGLPlot::releaseDataTexture()
 {
+    const ScopedPlotLock lock (plotLock);
+
     if (dataTexture == nullptr)
         return;
 
-    // A GL texture can only be deleted in its own context; elsewhere the name is given up
-    // (it goes away with that context).
-    if (juce::OpenGLContext::getCurrentContext() == &openGLContext)
+    // A GL texture can only be deleted with its own context current. Elsewhere the render thread
+    // deletes it at its next frame, or in shutdown when the context closes first.
+    if (juce::OpenGLContext::getCurrentContext() == &openGLContext || dataTexture->getTextureID() == 0)
+    {
         dataTexture.reset();
-    else
-        dataTexture.release();
+        return;
+    }
+
+    texturesToRelease.push_back (std::move (dataTexture));
+    openGLContext.triggerRepaint();
 }
 
 juce::String OpenGLPlot::getShaderSource (const juce::String& resourceName) const
@@ -362,18 +373,7 @@ void OpenGLPlot::setMask (int leftFade, int rightFade, int topFade, int bottomFa
         && top == mask.top && bottom == mask.bottom)
         return;
 
-    mask.top = top;
-    mask.bottom = bottom;
-
-    if (left + right > getWidth())
-        left = right = getWidth() - (left + right) / 2;
-
-    mask.left = left;
-    mask.right = right;
-    mask.leftFade = juce::jmax (0, leftFade);
-    mask.rightFade = juce::jmax (0, rightFade);
-    mask.topFade = juce::jmax (0, topFade);
-    mask.bottomFade = juce::jmax (0, bottomFade);
+    mask = PlotLayer::fitMask (leftFade, rightFade, topFade, bottomFade, left, right, top, bottom, getWidth());
 }
 
 PlotLayer::Mask OpenGLPlot::getMask() const
