@@ -405,7 +405,10 @@ void MagnitudePlot::layerValuesChanged (PlotLayer* layer)
 
     // Unchanged values ask for no frame: a still curve costs nothing.
     if (changed)
+    {
+        ++framesRequestedByLayers;
         openGLContext.triggerRepaint();
+    }
 }
 
 void MagnitudePlot::rebuildLayerBuffers()

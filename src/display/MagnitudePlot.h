@@ -121,6 +121,8 @@ public:
     bool areFadesSettled() const;
     /** Frames drawn since construction. */
     int getFramesDrawn() const noexcept { return framesDrawn.load(); }
+    /** Frames the layers' uploads have asked for since construction. */
+    int getFramesRequestedByLayers() const noexcept { return framesRequestedByLayers.load(); }
     /** glGetError at the end of the last initialise and of the last frame. */
     GLenum getErrorAfterInitialise() const noexcept { return errorAfterInitialise.load(); }
     GLenum getErrorAfterFrame() const noexcept { return errorAfterFrame.load(); }
@@ -177,7 +179,7 @@ private:
     float scale = 1.0f;                  // under the plot lock
 
     std::function<juce::uint32()> frameClock;
-    std::atomic<int> framesDrawn { 0 };
+    std::atomic<int> framesDrawn { 0 }, framesRequestedByLayers { 0 };
 
     // Under the plot lock: each row of the data image as the line program decodes it, and the
     // look of each layer at its last upload.
