@@ -1,6 +1,7 @@
 // The product display drawn by OpenGL, compared pixel by pixel with pictures kept as test data.
 // The pictures were taken from the same input with the plot's original full-screen line pass;
-// every later way of drawing must keep each pixel within 2/255 of them.
+// every later way of drawing (now the curve pass over its spans, with the line program's
+// variants) must keep each pixel within 2/255 of them.
 //
 // To take the pictures again (only ever from a build whose picture is known to be right), run
 //   KESTRUNE_WRITE_REFERENCE_PICTURES=1 gl_tests --gtest_filter='DisplayReferencePictureOnScreen.*'
@@ -234,6 +235,11 @@ TEST (DisplayReferencePictureOnScreen, EveryPixelStaysWithinTwoLevelsOfTheKeptPi
 
         const auto picture = shown.readSteadyPicture();
         ASSERT_TRUE (picture.isValid());
+
+        // The picture compared is the one of the spans and the program's variants.
+        EXPECT_TRUE (plot.shadesOnlySpans());
+        for (int v = 0; v < CurveSpans::numVariants; ++v)
+            EXPECT_TRUE (plot.hasLineVariant ((CurveSpans::Variant) v)) << v;
         ASSERT_EQ (picture.width, c.width);
         ASSERT_EQ (picture.height, c.height);
         const auto file = referenceFolder().getChildFile (juce::String (c.name) + ".png");
