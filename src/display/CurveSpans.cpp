@@ -145,16 +145,24 @@ void CurveSpans::build (const Frame& f, std::vector<Span>& spans)
         }
 
         const auto z = zonesOf (f, x0, x1);
-        std::vector<float> cuts { -margin, f.height + margin };
+        std::array<float, 8> cuts;
+        size_t numCuts = 0;
+        cuts[numCuts++] = -margin;
+        cuts[numCuts++] = f.height + margin;
 
         for (const auto& i : { z.filter, z.lines, z.deep })
+        {
             if (! i.isEmpty())
-                cuts.insert (cuts.end(), { i.top, i.bottom });
+            {
+                cuts[numCuts++] = i.top;
+                cuts[numCuts++] = i.bottom;
+            }
+        }
 
-        std::sort (cuts.begin(), cuts.end());
+        std::sort (cuts.begin(), cuts.begin() + (long) numCuts);
 
         // Each piece between two cuts shows the same things all through.
-        for (size_t i = 0; i + 1 < cuts.size(); ++i)
+        for (size_t i = 0; i + 1 < numCuts; ++i)
         {
             const int y0 = rowOf (cuts[i], f), y1 = rowOf (cuts[i + 1], f);
 

@@ -62,8 +62,16 @@ namespace CurveSpans
         Variant variant = everything;
     };
 
-    /** The spans of a frame, group after group from the left, each group's from the top. */
+    /** The spans of a frame, group after group from the left, each group's from the top; at
+        most maxSpansPerGroup for each group. */
     void build (const Frame&, std::vector<Span>&);
+    constexpr int maxSpansPerGroup = 7;
+
+    /** Groups of a viewport width. */
+    constexpr int numGroups (int viewportWidth) noexcept
+    {
+        return viewportWidth > 0 ? (viewportWidth + groupWidth - 1) / groupWidth : 0;
+    }
 
     /** Two triangles per span in the line program's quad coordinates (x from -1 at the left to 1
         at the right, y from -1 at the top to 1 at the bottom), the spans of each variant

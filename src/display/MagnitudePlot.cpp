@@ -452,6 +452,7 @@ void MagnitudePlot::shutdown()
             glDeleteBuffers (1, &spanBuffer);
 
         spanBuffer = 0;
+        spanBufferBytes = 0;
         spanProgram.reset();
 
         for (auto& v : lineVariants)
@@ -659,8 +660,22 @@ void MagnitudePlot::uploadSpans (int W, int H, juce::Point<int> viewport)
     CurveSpans::build (frame, spans);
     CurveSpans::toVertices (spans, viewport.x, viewport.y, spanVertices);
 
+    // The storage is sized for the most spans a viewport this wide can have and kept, so a frame
+    // only writes into it (no driver allocation per frame).
+    const auto needed = spanVertices.data.size() * sizeof (float);
+    const auto most = (size_t) (CurveSpans::numGroups (viewport.x) * CurveSpans::maxSpansPerGroup
+                                * CurveSpans::verticesPerSpan * CurveSpans::floatsPerVertex) * sizeof (float);
+
     glBindBuffer (GL_ARRAY_BUFFER, spanBuffer);
-    glBufferData (GL_ARRAY_BUFFER, (GLsizeiptr) (spanVertices.data.size() * sizeof (float)), spanVertices.data.data(), GL_STREAM_DRAW);
+
+    if (spanBufferBytes < std::max (needed, most))
+    {
+        spanBufferBytes = std::max (needed, most);
+        glBufferData (GL_ARRAY_BUFFER, (GLsizeiptr) spanBufferBytes, nullptr, GL_DYNAMIC_DRAW);
+    }
+
+    if (needed > 0)
+        glBufferSubData (GL_ARRAY_BUFFER, 0, (GLsizeiptr) needed, spanVertices.data.data());
 }
 
 std::vector<CurveSpans::Span> MagnitudePlot::getSpansCopy() const

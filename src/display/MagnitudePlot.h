@@ -192,6 +192,7 @@ private:
     std::vector<CurveSpans::Span> spans;
     CurveSpans::Vertices spanVertices;
     GLuint spanBuffer = 0;
+    size_t spanBufferBytes = 0;      // its storage, made anew only to grow
     bool depthAvailable = false;
     std::unique_ptr<juce::OpenGLShaderProgram> spanProgram;
     GLint spanPosition = -1;
