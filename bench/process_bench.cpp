@@ -14,6 +14,7 @@
 //
 //   process_bench [--peer-only] [plug-in path] [peer path]
 
+#include "HostBenchSupport.h"
 #include "VstHost.h"
 #include "WavFile.h"
 
@@ -156,7 +157,7 @@ namespace
 
 namespace
 {
-    const char* defaultPeerPath = "/usr/lib/vst/lsp-plugins/para-equalizer-x16-stereo.so";
+    const char* defaultPeerPath = bench::lspEqualizerPath;
 
     /** Bytes the allocator hands out now, mapped blocks included. */
     double allocatedBytes()
@@ -165,20 +166,7 @@ namespace
         return (double) info.uordblks + (double) info.hblkhd;
     }
 
-    /** Sets a peer parameter to the first normalised value whose display starts with text. */
-    bool setByDisplay (vsthost::Instance& instance, const std::string& name, const std::string& text)
-    {
-        const int index = instance.findParameter (name);
-        if (index < 0)
-            return false;
-        for (int step = 0; step <= 200; ++step)
-        {
-            instance.setParameter (index, (float) step / 200.0f);
-            if (instance.getParameterDisplay (index).rfind (text, 0) == 0)
-                return true;
-        }
-        return false;
-    }
+    using bench::setByDisplay;
 
     /** The peer's first band as a steep low-pass at the smallest frequency of at least hz, the
         equalizer in FIR mode. */

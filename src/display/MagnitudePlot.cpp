@@ -1,5 +1,6 @@
 #include "display/MagnitudePlot.h"
 
+#include "display/CurveSpans.h"
 #include "lookandfeel/ThemePalette.h"
 
 #include <cmath>
@@ -71,6 +72,9 @@ void MagnitudePlot::AnimatedValue::step (double dt) noexcept
 MagnitudePlot::MagnitudePlot()
     : frameClock ([] { return juce::Time::getMillisecondCounter(); })
 {
+    // The data image starts cleared: every texel decodes to the lowest position.
+    for (auto& row : rowPositions)
+        row.fill (lowestEncodedPixel);
 }
 
 MagnitudePlot::~MagnitudePlot()
@@ -321,6 +325,25 @@ PlotLayer* MagnitudePlot::layerAt (int index) const noexcept
     return layers[index];
 }
 
+bool MagnitudePlot::LayerLook::operator== (const LayerLook& o) const noexcept
+{
+    return displayAlpha == o.displayAlpha && lineThickness == o.lineThickness && referenceLevel == o.referenceLevel
+        && lineColour == o.lineColour && mask.leftFade == o.mask.leftFade && mask.rightFade == o.mask.rightFade
+        && mask.topFade == o.mask.topFade && mask.bottomFade == o.mask.bottomFade && mask.left == o.mask.left
+        && mask.right == o.mask.right && mask.top == o.mask.top && mask.bottom == o.mask.bottom;
+}
+
+MagnitudePlot::LayerLook MagnitudePlot::lookOf (const PlotLayer& layer)
+{
+    LayerLook look;
+    look.displayAlpha = layer.getDisplayAlpha();
+    look.lineThickness = layer.lineThickness;
+    look.referenceLevel = layer.referenceLevel;
+    look.lineColour = layer.lineColour;
+    look.mask = layer.getMask();
+    return look;
+}
+
 void MagnitudePlot::layerValuesChanged (PlotLayer* layer)
 {
     const ScopedPlotLock lock (plotLock);
@@ -328,6 +351,7 @@ void MagnitudePlot::layerValuesChanged (PlotLayer* layer)
     if (! dataImage.isValid())
         dataImage = juce::Image (juce::Image::ARGB, textureWidth, textureHeight, true);
 
+    bool changed = rowsInUse != 3;
     rowsInUse = 3;
     const int i = layers.indexOf (layer);
 
@@ -335,27 +359,56 @@ void MagnitudePlot::layerValuesChanged (PlotLayer* layer)
     {
         const std::vector<float> values (layer->pixelValues);
         const int n = (int) values.size();
-        valuesPerRow = juce::jmin (n, textureWidth);
+        const int count = juce::jmin (n, textureWidth);
+        changed = changed || valuesPerRow != count;
+        valuesPerRow = count;
 
         if (i < textureHeight && n > 0)
         {
-            juce::Image::BitmapData pixels (dataImage, 0, i, valuesPerRow, 1, juce::Image::BitmapData::writeOnly);
+            juce::Image::BitmapData pixels (dataImage, 0, i, valuesPerRow, 1, juce::Image::BitmapData::readWrite);
 
             for (int j = 0; j < valuesPerRow; ++j)
             {
                 const auto e = encodeTexel (values[(size_t) j]);
+                const auto packed = 0xff000000u | e;
                 auto* texel = reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (j, 0));
+
+                if (texel->getNativeARGB() == packed)
+                    continue;
+
                 texel->setARGB (255, (juce::uint8) ((e >> 16) & 0xff), (juce::uint8) ((e >> 8) & 0xff), (juce::uint8) (e & 0xff));
+                changed = true;
+
+                if (i < (int) rowPositions.size())
+                    rowPositions[(size_t) i][(size_t) j] = (float) e / 512.0f + lowestEncodedPixel;
             }
         }
 
         const auto bounds = computeCurveBounds (values, plotWidth, plotHeight, scale);
+        changed = changed || ! std::equal (bounds.begin(), bounds.end(), layer->curveBounds);
         std::copy (bounds.begin(), bounds.end(), layer->curveBounds);
-        imageDirty = true;
+
+        if (changed)
+            imageDirty = true;
     }
 
-    if (imageDirty)
+    if (juce::isPositiveAndBelow (i, (int) lastLooks.size()))
+    {
+        const auto look = lookOf (*layer);
+
+        if (! (look == lastLooks[(size_t) i]))
+        {
+            lastLooks[(size_t) i] = look;
+            changed = true;
+        }
+    }
+
+    // Unchanged values ask for no frame: a still curve costs nothing.
+    if (changed)
+    {
+        ++framesRequestedByLayers;
         openGLContext.triggerRepaint();
+    }
 }
 
 void MagnitudePlot::rebuildLayerBuffers()
@@ -375,8 +428,98 @@ void MagnitudePlot::rebuildLayerBuffers()
 
 void MagnitudePlot::initialise()
 {
+    {
+        const ScopedPlotLock lock (plotLock);
+
+        // Without a depth buffer the curve pass shades the whole plot; a driver may answer the
+        // question with an error instead of 0.
+        GLint depthBits = 0;
+        glGetFramebufferAttachmentParameteriv (GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
+        depthAvailable = glGetError() == GL_NO_ERROR && depthBits > 0;
+        glGenBuffers (1, &spanBuffer);
+    }
+
     OpenGLPlot::initialise();
     errorAfterInitialise = glGetError();
+}
+
+void MagnitudePlot::shutdown()
+{
+    {
+        const ScopedPlotLock lock (plotLock);
+
+        if (spanBuffer != 0)
+            glDeleteBuffers (1, &spanBuffer);
+
+        spanBuffer = 0;
+        spanBufferBytes = 0;
+        spanProgram.reset();
+
+        for (auto& v : lineVariants)
+            v = {};
+    }
+
+    OpenGLPlot::shutdown();
+}
+
+juce::String MagnitudePlot::withDefinition (const juce::String& stage, const juce::String& definition)
+{
+    juce::StringArray lines;
+    lines.addLines (stage);
+
+    for (int i = 0; i < lines.size(); ++i)
+    {
+        if (lines[i].trimStart().startsWith ("#version"))
+        {
+            lines.insert (i + 1, "#define " + definition);
+            return lines.joinIntoString ("\n") + "\n";
+        }
+    }
+
+    return stage;
+}
+
+void MagnitudePlot::buildShaders()
+{
+    const ScopedPlotLock lock (plotLock);
+    OpenGLPlot::buildShaders();
+
+    const auto source = getShaderSource (lineShaderName);
+    const auto vertexStage = splitShaderSource (source, vertexMarker);
+    const auto fragmentStage = splitShaderSource (source, fragmentMarker);
+
+    // A variant that does not build leaves its spans to the whole program.
+    for (int v = CurveSpans::everything + 1; v < CurveSpans::numVariants; ++v)
+    {
+        auto& variant = lineVariants[(size_t) v];
+        variant = {};
+
+        if (auto program = compileProgram (vertexStage, withDefinition (fragmentStage, "LINE_VARIANT " + juce::String (v))))
+        {
+            variant.uniforms = std::make_unique<LineUniforms> (*program);
+            variant.program = std::move (program);
+        }
+    }
+
+    const auto spanSource = getShaderSource (spanShaderName);
+
+    if (auto program = compileProgram (splitShaderSource (spanSource, vertexMarker), splitShaderSource (spanSource, fragmentMarker)))
+    {
+        spanPosition = glGetAttribLocation (program->getProgramID(), "aPosition");
+        spanProgram = std::move (program);
+    }
+}
+
+bool MagnitudePlot::hasLineVariant (CurveSpans::Variant v) const
+{
+    const ScopedPlotLock lock (plotLock);
+    return v == CurveSpans::everything ? lineProgram != nullptr : lineVariants[(size_t) v].program != nullptr;
+}
+
+bool MagnitudePlot::shadesOnlySpans() const
+{
+    const ScopedPlotLock lock (plotLock);
+    return depthAvailable && spanProgram != nullptr && spanPosition >= 0 && spanBuffer != 0;
 }
 
 juce::Point<int> MagnitudePlot::getMouseInPlot() const
@@ -389,13 +532,15 @@ juce::Point<int> MagnitudePlot::getMouseInPlot() const
 void MagnitudePlot::render()
 {
     const ScopedPlotLock lock (plotLock);
+    OpenGLPlot::render();
 
     const int W = plotWidth;
     const int H = plotHeight;
     const auto renderingScale = openGLContext.getRenderingScale();
     const auto mouse = getMouseInPlot();
 
-    glViewport (0, 0, juce::roundToInt (W * renderingScale), juce::roundToInt (H * renderingScale));
+    const juce::Point<int> viewport (juce::roundToInt (W * renderingScale), juce::roundToInt (H * renderingScale));
+    glViewport (0, 0, viewport.x, viewport.y);
     glClearColor (backgroundColour.getFloatRed(), backgroundColour.getFloatGreen(),
                   backgroundColour.getFloatBlue(), backgroundColour.getFloatAlpha());
     glClear (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
@@ -430,7 +575,7 @@ void MagnitudePlot::render()
         drawGrid (W, H, mouse);
 
     if (lineProgram != nullptr)
-        drawCurves (W, H, mouse);
+        drawCurves (W, H, mouse, viewport);
 
     // JUCE draws the child components after this with the same context: they need fill mode
     // whichever passes ran.
@@ -487,7 +632,89 @@ void MagnitudePlot::drawGrid (int W, int H, juce::Point<int> mouse)
     }
 }
 
-void MagnitudePlot::drawCurves (int W, int H, juce::Point<int> mouse)
+void MagnitudePlot::uploadSpans (int W, int H, juce::Point<int> viewport)
+{
+    CurveSpans::Frame frame;
+    const AnimatedValue* alphas[] = { &filterAlpha, &inputAlpha, &outputAlpha };
+
+    for (size_t k = 0; k < 3; ++k)
+    {
+        auto& l = frame.layers[k];
+        l.positions = rowPositions[k].data();
+        l.alpha = (float) alphas[k]->current;
+
+        if (auto* layer = layerAt ((int) k))
+            std::copy (layer->curveBounds, layer->curveBounds + 4, l.bounds.begin());
+    }
+
+    frame.textureWidth = textureWidth;
+    frame.valuesPerRow = valuesPerRow;
+    frame.width = (float) W;
+    frame.height = (float) H;
+    frame.viewportWidth = viewport.x;
+    frame.viewportHeight = viewport.y;
+    frame.filterThickness = layerAt (0) != nullptr ? layerAt (0)->lineThickness : 0.0f;
+    frame.spectrumThickness = layerAt (1) != nullptr ? layerAt (1)->lineThickness : 0.0f;
+    frame.crosshair = (float) crosshairAlpha.current > 0.0f;
+
+    CurveSpans::build (frame, spans);
+    CurveSpans::toVertices (spans, viewport.x, viewport.y, spanVertices);
+
+    // The storage is sized for the most spans a viewport this wide can have and kept, so a frame
+    // only writes into it (no driver allocation per frame).
+    const auto needed = spanVertices.data.size() * sizeof (float);
+    const auto most = (size_t) (CurveSpans::numGroups (viewport.x) * CurveSpans::maxSpansPerGroup
+                                * CurveSpans::verticesPerSpan * CurveSpans::floatsPerVertex) * sizeof (float);
+
+    glBindBuffer (GL_ARRAY_BUFFER, spanBuffer);
+
+    if (spanBufferBytes < std::max (needed, most))
+    {
+        spanBufferBytes = std::max (needed, most);
+        glBufferData (GL_ARRAY_BUFFER, (GLsizeiptr) spanBufferBytes, nullptr, GL_DYNAMIC_DRAW);
+    }
+
+    if (needed > 0)
+        glBufferSubData (GL_ARRAY_BUFFER, 0, (GLsizeiptr) needed, spanVertices.data.data());
+}
+
+std::vector<CurveSpans::Span> MagnitudePlot::getSpansCopy() const
+{
+    const ScopedPlotLock lock (plotLock);
+    return spans;
+}
+
+void MagnitudePlot::drawSpanDepths()
+{
+    // Depth only: each span filled at its variant's depth, whatever was there.
+    spanProgram->use();
+    glPolygonMode (GL_FRONT_AND_BACK, GL_FILL);
+    glDisable (GL_CULL_FACE);
+    glEnable (GL_DEPTH_TEST);
+    glDepthFunc (GL_ALWAYS);
+    glDepthMask (GL_TRUE);
+    glColorMask (GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+
+    const auto position = (GLuint) spanPosition;
+    glBindBuffer (GL_ARRAY_BUFFER, spanBuffer);
+    glVertexAttribPointer (position, CurveSpans::floatsPerVertex, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glEnableVertexAttribArray (position);
+
+    for (int v = 0; v < CurveSpans::numVariants; ++v)
+    {
+        if (spanVertices.count[(size_t) v] == 0)
+            continue;
+
+        glDepthRange (depthOf (v), depthOf (v));
+        glDrawArrays (GL_TRIANGLES, spanVertices.first[(size_t) v], spanVertices.count[(size_t) v]);
+    }
+
+    glDisableVertexAttribArray (position);
+    glColorMask (GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask (GL_FALSE);
+}
+
+void MagnitudePlot::drawCurves (int W, int H, juce::Point<int> mouse, juce::Point<int> viewport)
 {
     auto& quad = quadBuffers[0];
 
@@ -500,9 +727,72 @@ void MagnitudePlot::drawCurves (int W, int H, juce::Point<int> mouse)
     if (! quad->uploaded)
         return;
 
-    lineProgram->use();
-    const auto& u = *lineUniforms;
+    const bool onlySpans = shadesOnlySpans();
 
+    if (onlySpans)
+    {
+        uploadSpans (W, H, viewport);
+        drawSpanDepths();
+    }
+
+    glActiveTexture (GL_TEXTURE0);
+    glBindTexture (GL_TEXTURE_2D, dataTexture != nullptr ? dataTexture->getTextureID() : 0);
+    glDisable (GL_CULL_FACE);
+    glPolygonMode (GL_FRONT_AND_BACK, GL_FILL);
+    glBindBuffer (GL_ARRAY_BUFFER, quad->vertexBuffer);
+    glBindBuffer (GL_ELEMENT_ARRAY_BUFFER, quad->indexBuffer);
+
+    const auto drawQuad = [&] (juce::OpenGLShaderProgram& program, const LineUniforms& uniforms)
+    {
+        program.use();
+        setCurveUniforms (uniforms, W, H, mouse);
+        lineAttributes->enable (openGLContext);
+        glDrawElements (GL_TRIANGLES, quad->indexCount, GL_UNSIGNED_INT, nullptr);
+        lineAttributes->disable (openGLContext);
+    };
+
+    if (! onlySpans)
+    {
+        drawQuad (*lineProgram, *lineUniforms);
+    }
+    else
+    {
+        // The full-screen quad once per variant: the depth test passes only that variant's
+        // spans, and the scissor keeps the rasteriser to their box.
+        glDepthFunc (GL_EQUAL);
+        glEnable (GL_SCISSOR_TEST);
+
+        for (int v = 0; v < CurveSpans::numVariants; ++v)
+        {
+            const auto& box = spanVertices.box[(size_t) v];
+
+            if (box.x0 == box.x1)
+                continue;
+
+            // The whole program draws everything right, also where a variant is missing.
+            const auto& variant = lineVariants[(size_t) v];
+            glScissor (box.x0, viewport.y - box.y1, box.x1 - box.x0, box.y1 - box.y0);
+            glDepthRange (depthOf (v), depthOf (v));
+
+            if (variant.program != nullptr)
+                drawQuad (*variant.program, *variant.uniforms);
+            else
+                drawQuad (*lineProgram, *lineUniforms);
+        }
+
+        glDisable (GL_SCISSOR_TEST);
+        glDepthRange (0.0, 1.0);
+        glDepthFunc (GL_LESS);
+        glDepthMask (GL_TRUE);
+        glDisable (GL_DEPTH_TEST);
+    }
+
+    glBindTexture (GL_TEXTURE_2D, 0);
+    glDisable (GL_CULL_FACE);
+}
+
+void MagnitudePlot::setCurveUniforms (const LineUniforms& u, int W, int H, juce::Point<int> mouse)
+{
     setUniform (u[LineUniforms::resolution], (float) W, (float) H);
     setUniform (u[LineUniforms::dataTexResolution], (float) valuesPerRow, (float) rowsInUse,
                 (float) textureWidth, (float) textureHeight);
@@ -562,18 +852,4 @@ void MagnitudePlot::drawCurves (int W, int H, juce::Point<int> mouse)
     auto background = linearLight (backgroundColour);
     background[3] = 0.0f;
     setUniform (u[LineUniforms::backgroundColour], background);
-
-    glActiveTexture (GL_TEXTURE0);
-    glBindTexture (GL_TEXTURE_2D, dataTexture != nullptr ? dataTexture->getTextureID() : 0);
-    glDisable (GL_CULL_FACE);
-    glPolygonMode (GL_FRONT_AND_BACK, GL_FILL);
-
-    glBindBuffer (GL_ARRAY_BUFFER, quad->vertexBuffer);
-    glBindBuffer (GL_ELEMENT_ARRAY_BUFFER, quad->indexBuffer);
-    lineAttributes->enable (openGLContext);
-    glDrawElements (GL_TRIANGLES, quad->indexCount, GL_UNSIGNED_INT, nullptr);
-    lineAttributes->disable (openGLContext);
-
-    glBindTexture (GL_TEXTURE_2D, 0);
-    glDisable (GL_CULL_FACE);
 }

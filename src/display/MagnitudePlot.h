@@ -1,5 +1,6 @@
 #pragma once
 
+#include "display/CurveSpans.h"
 #include "display/OpenGLPlot.h"
 
 #include <array>
@@ -56,9 +57,15 @@ public:
     ~MagnitudePlot() override;
 
     void paint (juce::Graphics&) override;
-    /** Builds the GL objects (OpenGLPlot::initialise) and notes the GL error state after it. */
+    /** Builds the GL objects (OpenGLPlot::initialise) and the curve pass's span buffer, and
+        notes the GL error state after it. */
     void initialise() override;
+    void shutdown() override;
+    /** Both programs, then the line program's cheaper variants (CurveSpans::Variant). */
+    void buildShaders() override;
     void render() override;
+    /** Packs the layer's row; a frame is asked for only when the row, the bounds or anything
+        else the frame reads of the layer changed. */
     void layerValuesChanged (PlotLayer*) override;
     void rebuildLayerBuffers() override;
 
@@ -114,6 +121,8 @@ public:
     bool areFadesSettled() const;
     /** Frames drawn since construction. */
     int getFramesDrawn() const noexcept { return framesDrawn.load(); }
+    /** Frames the layers' uploads have asked for since construction. */
+    int getFramesRequestedByLayers() const noexcept { return framesRequestedByLayers.load(); }
     /** glGetError at the end of the last initialise and of the last frame. */
     GLenum getErrorAfterInitialise() const noexcept { return errorAfterInitialise.load(); }
     GLenum getErrorAfterFrame() const noexcept { return errorAfterFrame.load(); }
@@ -122,19 +131,72 @@ public:
     int getRowsInUse() const;
     /** A copy of the data image (null before the first layer upload). */
     juce::Image getDataImageCopy() const;
+    /** The spans the curve pass shaded in the last frame. */
+    std::vector<CurveSpans::Span> getSpansCopy() const;
+    /** Whether the variant's own program is built (else its spans take the whole program). */
+    bool hasLineVariant (CurveSpans::Variant) const;
+    /** Whether the curve pass shades only the spans (a depth buffer and the span program). */
+    bool shadesOnlySpans() const;
+
+    static constexpr const char* spanShaderName = "SpanShader_shader";
+
+    /** A stage with a definition put right after its version line. */
+    static juce::String withDefinition (const juce::String& stage, const juce::String& definition);
 
 private:
     PlotLayer* layerAt (int index) const noexcept;
     juce::Point<int> getMouseInPlot() const;
     void drawGrid (int width, int height, juce::Point<int> mouse);
-    void drawCurves (int width, int height, juce::Point<int> mouse);
+    void drawCurves (int width, int height, juce::Point<int> mouse, juce::Point<int> viewport);
+    /** The spans of every variant into the depth buffer, each at its variant's depth. */
+    void drawSpanDepths();
+    void setCurveUniforms (const LineUniforms&, int width, int height, juce::Point<int> mouse);
+    /** This frame's spans, into the span buffer. */
+    void uploadSpans (int width, int height, juce::Point<int> viewport);
+
+    /** A variant of the line program with its uniforms. */
+    struct LineVariant
+    {
+        std::unique_ptr<juce::OpenGLShaderProgram> program;
+        std::unique_ptr<LineUniforms> uniforms;
+    };
+
+    /** The depth the spans of a variant and its pass are drawn at. */
+    static double depthOf (int variant) noexcept     { return 0.125 * (variant + 1); }
+
+    /** What a frame reads of a layer besides its row: a change asks for a frame. */
+    struct LayerLook
+    {
+        float displayAlpha = -1.0f, lineThickness = 0.0f, referenceLevel = 0.0f;
+        juce::Colour lineColour;
+        PlotLayer::Mask mask;
+        bool operator== (const LayerLook&) const noexcept;
+    };
+    static LayerLook lookOf (const PlotLayer&);
 
     std::atomic<bool> fastAnimations { false }, highContrast { false };
     float nyquistFrequency = 40000.0f;   // under the plot lock
     float scale = 1.0f;                  // under the plot lock
 
     std::function<juce::uint32()> frameClock;
-    std::atomic<int> framesDrawn { 0 };
+    std::atomic<int> framesDrawn { 0 }, framesRequestedByLayers { 0 };
+
+    // Under the plot lock: each row of the data image as the line program decodes it, and the
+    // look of each layer at its last upload.
+    std::array<std::array<float, dataTextureWidth>, 3> rowPositions;
+    std::array<LayerLook, 3> lastLooks;
+
+    // Render thread, under the plot lock: the curve pass's spans, their vertices, the program
+    // that draws them into the depth buffer, and the line program's variants (the whole program
+    // is the base's line program). Without a depth buffer the whole program shades everything.
+    std::vector<CurveSpans::Span> spans;
+    CurveSpans::Vertices spanVertices;
+    GLuint spanBuffer = 0;
+    size_t spanBufferBytes = 0;      // its storage, made anew only to grow
+    bool depthAvailable = false;
+    std::unique_ptr<juce::OpenGLShaderProgram> spanProgram;
+    GLint spanPosition = -1;
+    std::array<LineVariant, CurveSpans::numVariants> lineVariants;
     std::atomic<GLenum> errorAfterInitialise { 0 }, errorAfterFrame { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MagnitudePlot)

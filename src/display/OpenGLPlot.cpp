@@ -240,6 +240,7 @@ void OpenGLPlot::shutdown()
     const ScopedPlotLock lock (plotLock);
 
     releaseDataTexture();
+    texturesToRelease.clear();
     lineProgram.reset();
     rulerProgram.reset();
     lineAttributes.reset();
@@ -254,19 +255,29 @@ void OpenGLPlot::shutdown()
         gridBuffers.pop_back();
 }
 
-void OpenGLPlot::render() {}
+void OpenGLPlot::render()
+{
+    const ScopedPlotLock lock (plotLock);
+    texturesToRelease.clear();
+}
 
 void OpenGLPlot::releaseDataTexture()
 {
+    const ScopedPlotLock lock (plotLock);
+
     if (dataTexture == nullptr)
         return;
 
-    // A GL texture can only be deleted in its own context; elsewhere the name is given up
-    // (it goes away with that context).
-    if (juce::OpenGLContext::getCurrentContext() == &openGLContext)
+    // A GL texture can only be deleted with its own context current. Elsewhere the render thread
+    // deletes it at its next frame, or in shutdown when the context closes first.
+    if (juce::OpenGLContext::getCurrentContext() == &openGLContext || dataTexture->getTextureID() == 0)
+    {
         dataTexture.reset();
-    else
-        dataTexture.release();
+        return;
+    }
+
+    texturesToRelease.push_back (std::move (dataTexture));
+    openGLContext.triggerRepaint();
 }
 
 juce::String OpenGLPlot::getShaderSource (const juce::String& resourceName) const
@@ -280,15 +291,27 @@ juce::String OpenGLPlot::getShaderSource (const juce::String& resourceName) cons
     return {};
 }
 
+std::unique_ptr<juce::OpenGLShaderProgram> OpenGLPlot::compileProgram (const juce::String& vertexStage,
+                                                                       const juce::String& fragmentStage)
+{
+    auto candidate = std::make_unique<juce::OpenGLShaderProgram> (openGLContext);
+
+    if (! candidate->addShader (vertexStage, GL_VERTEX_SHADER)
+        || ! candidate->addShader (fragmentStage, GL_FRAGMENT_SHADER)
+        || ! candidate->link())
+        return nullptr;
+
+    return candidate;
+}
+
 bool OpenGLPlot::buildProgram (const char* resourceName, std::unique_ptr<juce::OpenGLShaderProgram>& program)
 {
     const auto source = getShaderSource (resourceName);
-    auto candidate = std::make_unique<juce::OpenGLShaderProgram> (openGLContext);
 
-    // The compiler's messages are not shown anywhere: a failed program just stays absent.
-    if (! candidate->addShader (splitShaderSource (source, vertexMarker), GL_VERTEX_SHADER)
-        || ! candidate->addShader (splitShaderSource (source, fragmentMarker), GL_FRAGMENT_SHADER)
-        || ! candidate->link())
+    // A failed program just stays absent (or the previous one stays in use).
+    auto candidate = compileProgram (splitShaderSource (source, vertexMarker), splitShaderSource (source, fragmentMarker));
+
+    if (candidate == nullptr)
         return false;
 
     program = std::move (candidate);
@@ -356,18 +379,7 @@ void OpenGLPlot::setMask (int leftFade, int rightFade, int topFade, int bottomFa
         && top == mask.top && bottom == mask.bottom)
         return;
 
-    mask.top = top;
-    mask.bottom = bottom;
-
-    if (left + right > getWidth())
-        left = right = getWidth() - (left + right) / 2;
-
-    mask.left = left;
-    mask.right = right;
-    mask.leftFade = juce::jmax (0, leftFade);
-    mask.rightFade = juce::jmax (0, rightFade);
-    mask.topFade = juce::jmax (0, topFade);
-    mask.bottomFade = juce::jmax (0, bottomFade);
+    mask = PlotLayer::fitMask (leftFade, rightFade, topFade, bottomFade, left, right, top, bottom, getWidth());
 }
 
 PlotLayer::Mask OpenGLPlot::getMask() const

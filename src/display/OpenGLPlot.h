@@ -180,6 +180,7 @@ public:
 
     void initialise() override;
     void shutdown() override;
+    /** Deletes the data textures let go of elsewhere; subclasses draw after it. */
     void render() override;
 
     /** Loads both programs; a new program replaces the old one only when it compiled and linked. */
@@ -240,6 +241,15 @@ protected:
     /** The source text of an embedded shader resource; empty when it is missing. */
     virtual juce::String getShaderSource (const juce::String& resourceName) const;
 
+    /** Lets go of the data texture: at once with the context current on this thread, else its
+        GL texture is deleted by the render thread (at its next frame or when the context closes). */
+    void releaseDataTexture();
+
+    /** A program of the two stages on the plot's context; null when either stage does not
+        compile or the program does not link (the messages are not shown anywhere). */
+    std::unique_ptr<juce::OpenGLShaderProgram> compileProgram (const juce::String& vertexStage,
+                                                               const juce::String& fragmentStage);
+
     mutable PlotLock plotLock;
     using ScopedPlotLock = std::lock_guard<PlotLock>;
 
@@ -263,6 +273,8 @@ protected:
     juce::uint32 lastFrameTime = 0;
 
     std::unique_ptr<juce::OpenGLTexture> dataTexture;
+    /** Data textures let go of off the render thread, deleted by it. */
+    std::vector<std::unique_ptr<juce::OpenGLTexture>> texturesToRelease;
     std::unique_ptr<juce::OpenGLShaderProgram> lineProgram, rulerProgram;
     std::unique_ptr<StandardAttributes> lineAttributes, rulerAttributes;
     std::unique_ptr<LineUniforms> lineUniforms;
@@ -274,7 +286,6 @@ private:
     /** Re-packs every layer on the message thread after a new context: the layers belong to the
         message thread, and a context is created on the render thread. */
     void handleAsyncUpdate() override;
-    void releaseDataTexture();
     bool buildProgram (const char* resourceName, std::unique_ptr<juce::OpenGLShaderProgram>&);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OpenGLPlot)

@@ -325,6 +325,25 @@ void PlotLayer::refresh (bool repaintNow)
         repaint();
 }
 
+PlotLayer::Mask PlotLayer::fitMask (int leftFade, int rightFade, int topFade, int bottomFade,
+                                    int left, int right, int top, int bottom, int width) noexcept
+{
+    // Edges that overlap share the width; neither may become a negative inset.
+    if (left + right > width)
+        left = right = width - (left + right) / 2;
+
+    Mask m;
+    m.top = top;
+    m.bottom = bottom;
+    m.left = std::max (0, left);
+    m.right = std::max (0, right);
+    m.leftFade = std::max (0, leftFade);
+    m.rightFade = std::max (0, rightFade);
+    m.topFade = std::max (0, topFade);
+    m.bottomFade = std::max (0, bottomFade);
+    return m;
+}
+
 void PlotLayer::setMask (int leftFade, int rightFade, int topFade, int bottomFade,
                          int left, int right, int top, int bottom)
 {
@@ -333,20 +352,7 @@ void PlotLayer::setMask (int leftFade, int rightFade, int topFade, int bottomFad
         && mask.top == top && mask.bottom == bottom)
         return;
 
-    const int width = getWidth();
-
-    // Edges that overlap share the width; neither may become a negative inset.
-    if (left + right > width)
-        left = right = width - (left + right) / 2;
-
-    mask.top = top;
-    mask.bottom = bottom;
-    mask.left = std::max (0, left);
-    mask.right = std::max (0, right);
-    mask.leftFade = std::max (0, leftFade);
-    mask.rightFade = std::max (0, rightFade);
-    mask.topFade = std::max (0, topFade);
-    mask.bottomFade = std::max (0, bottomFade);
+    mask = fitMask (leftFade, rightFade, topFade, bottomFade, left, right, top, bottom, getWidth());
 
     if (highlight.enabled)
     {

@@ -88,6 +88,11 @@ public:
     void setMask (int leftFade, int rightFade, int topFade, int bottomFade,
                   int left, int right, int top, int bottom);
 
+    /** The mask setMask keeps for a width: side insets that overlap share the width, and no inset
+        or fade width is negative. */
+    static Mask fitMask (int leftFade, int rightFade, int topFade, int bottomFade,
+                         int left, int right, int top, int bottom, int width) noexcept;
+
     /** Sets the highlighted band. When refitToWidth is set and the band is enabled, its fades
         shrink to fit the width; when notify is set and the band is enabled, listeners hear of it. */
     void setHighlightedArea (bool enabled, juce::Colour colour, int leftEdge, int rightMargin,

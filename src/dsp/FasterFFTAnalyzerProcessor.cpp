@@ -245,6 +245,16 @@ bool FasterFFTAnalyzerProcessor<T>::startWorker()
 }
 
 template <typename T>
+bool FasterFFTAnalyzerProcessor<T>::startAnalysis()
+{
+    if (! worker.allocateRing())
+        return false;
+
+    // Starting a running worker is refused, which is just as good.
+    return worker.startThread() || worker.isThreadRunning();
+}
+
+template <typename T>
 bool FasterFFTAnalyzerProcessor<T>::stopWorker()
 {
     return worker.stopThread (stopTimeoutMilliseconds);

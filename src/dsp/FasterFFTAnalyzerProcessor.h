@@ -133,6 +133,11 @@ public:
     bool allocateRing() noexcept            { return worker.allocateRing(); }
     bool hasRing() const noexcept           { return worker.hasRing(); }
 
+    /** Makes the ring and starts the worker, each only if it is not there yet; any thread but the
+        audio thread, which never waits for it: chunks pushed before the worker runs wait in the
+        ring. False when memory runs out or the thread cannot start. */
+    bool startAnalysis();
+
     unsigned getFFTSize() const;
 
 private:

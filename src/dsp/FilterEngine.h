@@ -15,12 +15,12 @@ public:
     /** Clears both paths' signal state and their analysers' running state. */
     void reset();
 
-    /** Makes both analysers' rings (when an editor first opens); safe beside the audio thread,
-        never called on it. */
-    bool allocateAnalyserRings() noexcept
+    /** Makes both analysers' rings and starts their workers (when an editor first opens); safe
+        beside the audio thread, never called on it. */
+    bool startAnalysers()
     {
-        const bool stereo = stereoPath.allocateAnalyserRing();
-        return monoPath.allocateAnalyserRing() && stereo;
+        const bool stereo = stereoPath.startAnalyser();
+        return monoPath.startAnalyser() && stereo;
     }
 
     bool isStereoActive() const noexcept            { return stereoActive; }

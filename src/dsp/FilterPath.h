@@ -79,7 +79,7 @@ public:
 
     /** Makes the analyser's ring, which an instance without an editor never needs; never on
         the audio thread. */
-    bool allocateAnalyserRing() noexcept                    { return analyser.allocateRing(); }
+    bool startAnalyser()                                    { return analyser.startAnalysis(); }
 
     /** Room for one chunk, for the caller to read its input into. */
     T* getChunkBuffer() noexcept                            { return inputChunk; }
@@ -101,8 +101,9 @@ private:
     bool bypassParameter = false;
     double dryWeight = 0.0;
 
-    // Its ring is made only when an editor first opens (allocateAnalyserRing).
-    FasterFFTAnalyzerProcessor<T> analyser { true, false };
+    // Its ring and its worker are made only when an editor first opens (startAnalyser): an
+    // instance nobody looks at runs no thread of its own.
+    FasterFFTAnalyzerProcessor<T> analyser { false, false };
 
     unsigned blockSize = 0;
     double rate = 0.0;

@@ -54,11 +54,12 @@ public:
 
     //==============================================================================
     /** The editor says when it opens and closes; the audio thread feeds the analysers only
-        while one is open. The analysers' rings are made when an editor first opens. */
+        while one is open. The analysers' rings and workers are made when an editor first opens
+        and kept until the instance goes. */
     void setEditorOpen (bool isOpen) noexcept override
     {
         if (isOpen)
-            engine.allocateAnalyserRings();
+            engine.startAnalysers();
         editorOpen.store (isOpen, std::memory_order_release);
     }
     bool isEditorOpen() const noexcept              { return editorOpen.load (std::memory_order_acquire); }

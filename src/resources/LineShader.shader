@@ -1,6 +1,16 @@
-// Filter curve, input and output spectra with their fills, crosshair and fades, in one pass
-// over a full-screen quad. Curves come from the data texture: one row per layer, one texel per
-// column, each a vertical pixel position in 24-bit fixed point (9 fractional bits, offset 200).
+// Filter curve, input and output spectra with their fills, crosshair and fades. Curves come from
+// the data texture: one row per layer, one texel per column, each a vertical pixel position in
+// 24-bit fixed point (9 fractional bits, offset 200).
+//
+// The plot draws the full-screen quad once per variant of the fragment stage (LINE_VARIANT,
+// defined by the plot before it compiles the stage; without it the stage is the whole program),
+// and its depth test lets each variant shade only the spans where the curves can show and the
+// variant computes all that shows. Every variant computes what it keeps exactly as the whole
+// program does: it leaves out only what is certainly nothing there.
+//   0  everything: the crosshair, the level markers, the spectra and the filter curve;
+//   1  the spectra, away from the filter curve;
+//   2  the spectra well below both lines: under both curves, no line;
+//   3  the filter curve, above both spectrum lines.
 #vertex___
 #version 330
 
@@ -16,6 +26,10 @@ void main()
 
 #fragment___
 #version 330
+
+#ifndef LINE_VARIANT
+#define LINE_VARIANT 0
+#endif
 
 in vec2 FragPos;
 
@@ -135,6 +149,7 @@ void main()
     float px = floor(P.x);
     float py = floor(P.y);
 
+#if LINE_VARIANT == 0
     // Crosshair: the mouse column fades out upwards, the mouse row fades out to the right,
     // and both dim near the mouse, less so as the crosshair fades in.
     float vertical = (px == mouse.x ? 1.0 : 0.0) * (1.0 - ramp(0.5, H, mouse.y - py));
@@ -142,6 +157,7 @@ void main()
     float g = 200.0 - 200.0 * crosshairAlpha;
     float gap = 0.4 + 0.6 * ramp(5.0 * t + g, 30.0 * t + g, distance(mouse, P));
     float crosshair = max(vertical, horizontal) * gap;
+#endif
 
     // Bands beyond 20 kHz and below 20 Hz.
     float beyond = ramp(0.9 * dividePos.y / W, 1.2 * dividePos.y / W, p.x);
@@ -162,6 +178,11 @@ void main()
     vec4 result = vec4(0.0);
     vec4 fftColour = fftLineColour;
 
+#if LINE_VARIANT == 3
+    // Above both lines the spectra leave the background at alpha 0.
+    if (spectraArea)
+        result = vec4(backgroundColour.rgb, 0.0);
+#else
     if (spectraArea)
     {
         float alphas[2];
@@ -169,10 +190,14 @@ void main()
         for (int k = 1; k <= 2; ++k)
         {
             float v = curveAt(p.x, k);
+            float fill = 0.18 + pow(0.12 / max(2.0 * (0.05 + p.y - v), 0.01), 2.0);
+#if LINE_VARIANT == 2
+            alphas[k - 1] = lineAlpha[k] * 0.5 * fill;
+#else
             float under = step(0.0, p.y - v);
             float line = drawLine(p, k, t);
-            float fill = 0.18 + pow(0.12 / max(2.0 * (0.05 + p.y - v), 0.01), 2.0);
             alphas[k - 1] = max(under * lineAlpha[k] * 0.5 * fill, line * lineAlpha[k] * 0.8);
+#endif
         }
 
         fftColour.rgb = mix(fftColour.rgb, divideColAbove.rgb, beyond);
@@ -182,7 +207,9 @@ void main()
         result = mix(backgroundColour, fftColour, alphas[0]);
         result = max(result, fftColour * alphas[1]);
     }
+#endif
 
+#if LINE_VARIANT == 0 || LINE_VARIANT == 3
     if (curveArea)
     {
         float d = lineSDF(p, 0, T);
@@ -194,14 +221,18 @@ void main()
         colour.rgb = mix(colour.rgb, divideColBelow.rgb, below);
         result = mix(result, colour, max(core, glow) * lineAlpha[0]);
     }
+#endif
 
     result *= 1.0 - edge;
 
+#if LINE_VARIANT == 0
     result.rgb = mix(result.rgb, vec3(0.9), crosshair * crosshairAlpha);
     result.a = max(crosshair * crosshairAlpha * 0.8, result.a);
+#endif
 
     result.a *= inMask;
 
+#if LINE_VARIANT == 0
     // Reference-level markers of the two spectra at the left edge.
     if (P.x < 8.0 * t)
     {
@@ -214,6 +245,7 @@ void main()
             result.a = max(bar, result.a);
         }
     }
+#endif
 
     float noise = fract(sin(dot(P, vec2(12.9898, 78.233))) * 43758.5453);
     float dither = mix(-0.5 / 255.0, 0.5 / 255.0, noise);

@@ -32,6 +32,11 @@ namespace gltest
 
         juce::String missingShader;
 
+        using OpenGLPlot::releaseDataTexture;
+
+        /** The data texture's GL name (0 without one); render thread. */
+        GLuint dataTextureName() const { return dataTexture != nullptr ? dataTexture->getTextureID() : 0; }
+
     protected:
         juce::String getShaderSource (const juce::String& name) const override
         {

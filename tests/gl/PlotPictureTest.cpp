@@ -249,6 +249,26 @@ TEST_F (PlotPictureOnScreen, RecreatedContextGivesTheSamePicture)
     EXPECT_NE (before.at (probeColumn, (int) rowOfLevel (-30.0)), background);
 }
 
+TEST_F (PlotPictureOnScreen, DataTextureLetGoOffTheRenderThreadIsDeletedInItsContext)
+{
+    setFlatCurve (0, -30.0, true);
+    drawAndRead();
+
+    GLuint name = 0;
+    plot.openGLContext.executeOnGLThread ([&] (juce::OpenGLContext&) { name = plot.dataTextureName(); }, true);
+    ASSERT_NE (name, 0u);
+
+    // From the message thread, where no context is current.
+    plot.releaseDataTexture();
+
+    const int before = plot.getFramesDrawn();
+    ASSERT_TRUE (testsupport::dispatchMessagesUntil ([&] { return plot.getFramesDrawn() > before; }));
+
+    bool stillThere = true;
+    plot.openGLContext.executeOnGLThread ([&] (juce::OpenGLContext&) { stillThere = juce::gl::glIsTexture (name) == juce::gl::GL_TRUE; }, true);
+    EXPECT_FALSE (stillThere);
+}
+
 //==============================================================================
 /** An old driver: run by its own test entry with Mesa's overrides at GL 2.1 and GLSL 1.20
     (llvmpipe alone still compiles GLSL 3.30 in a 2.1 context); skipped otherwise. */

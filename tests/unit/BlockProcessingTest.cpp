@@ -691,6 +691,34 @@ TEST (BlockProcessing, ProcessingAllocatesAndLocksNothingWithEveryFeatureOn)
     product.setEditorOpen (false);
 }
 
+TEST (BlockProcessing, AnalyserWorkersStartOnlyWhenAnEditorOpensAndStayUntilTheInstanceGoes)
+{
+    Product product;
+    product->prepareToPlay (48000.0, 512);
+    product.set (Index::analyserInIndex, 1.0);
+    product.settle (0.05);
+
+    auto& engine = product->getFilterEngine();
+    const auto running = [&engine]
+    {
+        return std::make_pair (engine.getStereoPath().getAnalyser().isWorkerRunning(),
+                               engine.getMonoPath().getAnalyser().isWorkerRunning());
+    };
+
+    // Prepared and processing with the analyser switched on, but nobody looks.
+    EXPECT_EQ (running(), std::make_pair (false, false));
+
+    product->setEditorOpen (true);
+    EXPECT_EQ (running(), std::make_pair (true, true));
+
+    // A closed editor leaves them for the next opening; opening again starts nothing new.
+    product->setEditorOpen (false);
+    EXPECT_EQ (running(), std::make_pair (true, true));
+    product->setEditorOpen (true);
+    EXPECT_EQ (running(), std::make_pair (true, true));
+    product->setEditorOpen (false);
+}
+
 TEST (BlockProcessing, AnalyserRingsAreMadeOnlyWhenAnEditorOpens)
 {
     Product product;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace
@@ -126,6 +127,37 @@ TEST (MagnitudePlotTexel, WideLayersFillTheWholeRow)
 }
 
 //==============================================================================
+TEST (MagnitudePlotTexel, OnlyAChangedRowBoundsOrLookAsksForAFrame)
+{
+    PlotFixture f (680, 510);
+    f.setFlat (1, -60.0);
+    f.setFlat (1, -60.0);   // the first generation after attaching is not uploaded
+    const int settled = f.plot.getFramesRequestedByLayers();
+
+    struct Step { const char* what; std::function<void()> change; bool asks; };
+    const Step steps[] = {
+        { "the same values",     [&] { f.setFlat (1, -60.0); },                                          false },
+        { "a new level",         [&] { f.setFlat (1, -61.0); },                                          true },
+        { "the same again",      [&] { f.setFlat (1, -61.0); },                                          false },
+        { "a new line colour",   [&] { f.layers[1].setLineStyle (true, juce::Colours::green, 2.0f); },    true },
+        { "a new thickness",     [&] { f.layers[1].setLineStyle (true, juce::Colours::green, 3.0f); },    true },
+        { "shown, regenerated",  [&] { f.layers[1].shown = true; f.setFlat (1, -61.0); },               true },
+        { "dimmed, regenerated", [&] { f.layers[1].setDimmed (true); f.setFlat (1, -61.0); },           true },
+        { "a new mask",          [&] { f.layers[1].setMask (1, 2, 3, 4, 5, 6, 7, 8); },                  true },
+        { "the other layer",     [&] { f.setFlat (2, -80.0); f.setFlat (2, -80.0); },                   true },
+    };
+
+    int before = settled;
+
+    for (const auto& step : steps)
+    {
+        step.change();
+        const int now = f.plot.getFramesRequestedByLayers();
+        EXPECT_EQ (now > before, step.asks) << step.what;
+        before = now;
+    }
+}
+
 TEST (MagnitudePlotBounds, CurveBoundsCoverTheCurveAndSkipColumnsBelowThePlot)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -450,6 +482,27 @@ TEST (OpenGLPlotMask, GridMaskFitsTheWidthAndIgnoresRepeats)
     plot.setMask (1, 2, 3, 4, 10, 20, 30, 40);
     plot.setMask (1, 2, 3, 4, 10, 20, 30, 40);
     EXPECT_EQ (plot.getMask().right, 20);
+}
+
+TEST (OpenGLPlotMask, GridInsetsShareTheWidthAndNeverTurnNegative)
+{
+    struct Case { int left, right, expectedLeft, expectedRight; };
+    const Case cases[] = {
+        { 10, 20, 10, 20 },
+        { 60, 60, 40, 40 },     // overlapping edges share the width
+        { 200, 200, 0, 0 },     // beyond twice the width: none left, not a negative inset
+        { 300, 10, 0, 0 },
+        { -5, 10, 0, 10 },
+    };
+
+    for (const auto& c : cases)
+    {
+        MagnitudePlot plot;
+        plot.setBounds (0, 0, 100, 80);
+        plot.setMask (1, 2, 3, 4, c.left, c.right, 5, 6);
+        EXPECT_EQ (plot.getMask().left, c.expectedLeft) << c.left << ", " << c.right;
+        EXPECT_EQ (plot.getMask().right, c.expectedRight) << c.left << ", " << c.right;
+    }
 }
 
 //==============================================================================

@@ -438,9 +438,17 @@ bool EditorHost::open (int x, int y)
     if (window != 0 || ! x11.isOpen())
         return window != 0;
 
+    // Some plug-ins (LSP's) know their editor's size only once it is open: such a window starts
+    // at a provisional size and takes the editor's after effEditOpen.
     int w = 0, h = 0;
-    if (! instance.getEditorSize (w, h))
-        return false;
+    const bool sizeKnown = instance.getEditorSize (w, h);
+    if (! sizeKnown)
+    {
+        if (instance.getEffect() == nullptr || (instance.getEffect()->flags & effFlagsHasEditor) == 0)
+            return false;
+        w = 640;
+        h = 480;
+    }
 
     auto* display = x11.getDisplay();
     const int screen = DefaultScreen (display);
@@ -487,6 +495,13 @@ bool EditorHost::open (int x, int y)
         window = 0;
         width = height = 0;
         return false;
+    }
+
+    if (! sizeKnown && instance.getEditorSize (w, h))
+    {
+        XResizeWindow (display, window, (unsigned int) w, (unsigned int) h);
+        width = w;
+        height = h;
     }
 
     x11.sync();
