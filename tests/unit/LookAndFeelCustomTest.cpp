@@ -294,3 +294,89 @@ TEST_F (ProductLookTest, SymbolLookDrawsIconTexts)
     EXPECT_FLOAT_EQ (symbolLook.getLabelFont (label).getHeight(), 14.0f);
     EXPECT_EQ (symbolLook.getLabelFont (label).getTypefacePtr(), getIconTypeface());
 }
+
+TEST_F (ProductLookTest, MenuAndComboBoxFontsAndTheBoxText)
+{
+    juce::ComboBox box;
+    box.setSize (160, 30);
+    box.setJustificationType (juce::Justification::centredRight);
+
+    for (float scale : { 1.0f, 1.25f, 1.5f })
+    {
+        look.scale = scale;
+        EXPECT_FLOAT_EQ (look.getPopupMenuFont().getHeight(), 16.0f * scale);
+        EXPECT_EQ (look.getPopupMenuFont().getTypefacePtr(), SharedFonts::getTypeface (SharedFonts::semiBold));
+        EXPECT_FLOAT_EQ (look.getComboBoxFont (box).getHeight(), 16.0f * scale);
+        EXPECT_EQ (look.getComboBoxFont (box).getTypefacePtr(), SharedFonts::getTypeface (SharedFonts::semiBold));
+
+        // Room for the arrow at the right; the box's own justification.
+        juce::Label label;
+        look.positionComboBoxText (box, label);
+        EXPECT_EQ (label.getBounds(), juce::Rectangle<int> (scaledLength (3.5f, scale), 0,
+                                                            160 - scaledLength (16.5f, scale),
+                                                            30 - scaledLength (2.5f, scale))) << scale;
+        EXPECT_FLOAT_EQ (label.getFont().getHeight(), 16.0f * scale);
+        EXPECT_EQ (label.getJustificationType(), juce::Justification::centredRight);
+    }
+
+    const std::unique_ptr<juce::Label> textBox (look.createComboBoxTextBox (box));
+    ASSERT_NE (textBox, nullptr);
+    EXPECT_TRUE (textBox->getName().isEmpty());
+    EXPECT_TRUE (textBox->getText().isEmpty());
+}
+
+TEST_F (ProductLookTest, MenuGroundHasAFaintFrameAndALitTopEdge)
+{
+    const auto drawn = RecordingRenderer::draw (100, 50, [this] (juce::Graphics& g) { look.drawPopupMenuBackground (g, 100, 50); });
+
+    const auto fills = drawn.pathFills();
+    ASSERT_EQ (fills.size(), 3u);
+    EXPECT_EQ (fills[0].colour().getARGB(), 0xff36383au);
+    EXPECT_EQ (fills[0].pixelPath().getBounds(), juce::Rectangle<float> (0.0f, 0.0f, 100.0f, 50.0f));
+
+    EXPECT_EQ (fills[1].colour().getARGB(), 0x33000000u);
+    EXPECT_TRUE (fills[1].covers ({ 0.5f, 25.0f }));
+    EXPECT_TRUE (fills[1].covers ({ 99.5f, 25.0f }));
+    EXPECT_FALSE (fills[1].covers ({ 1.5f, 25.0f }));
+
+    // Only the top edge is lit.
+    EXPECT_EQ (fills[2].colour().getARGB(), 0x19ffffffu);
+    EXPECT_EQ (fills[2].pixelPath().getBounds(), juce::Rectangle<float> (0.0f, -0.5f, 100.0f, 1.0f));
+}
+
+TEST_F (ProductLookTest, TooltipsAndScrollArrowsAreJucesOwn)
+{
+    const juce::String tip ("Shows the input spectrum before and after the filter.");
+
+    for (float scale : { 1.0f, 1.5f })
+    {
+        look.scale = scale;
+        EXPECT_EQ (look.getTooltipBounds (tip, { 300, 200 }, { 0, 0, 800, 600 }),
+                   look.juce::LookAndFeel_V4::getTooltipBounds (tip, { 300, 200 }, { 0, 0, 800, 600 }));
+
+        const auto tooltip = [&] (bool juceOwn)
+        {
+            return RecordingRenderer::draw (220, 40, [&] (juce::Graphics& g)
+            {
+                if (juceOwn) look.juce::LookAndFeel_V4::drawTooltip (g, tip, 220, 40);
+                else         look.drawTooltip (g, tip, 220, 40);
+            });
+        };
+        EXPECT_FALSE (tooltip (false).events.empty());
+        EXPECT_TRUE (tooltip (false).drawsTheSameAs (tooltip (true))) << scale;
+
+        for (bool up : { true, false })
+        {
+            const auto arrow = [&] (bool juceOwn)
+            {
+                return RecordingRenderer::draw (100, 20, [&] (juce::Graphics& g)
+                {
+                    if (juceOwn) look.juce::LookAndFeel_V4::drawPopupMenuUpDownArrow (g, 100, 20, up);
+                    else         look.drawPopupMenuUpDownArrow (g, 100, 20, up);
+                });
+            };
+            EXPECT_FALSE (arrow (false).events.empty());
+            EXPECT_TRUE (arrow (false).drawsTheSameAs (arrow (true))) << scale << up;
+        }
+    }
+}

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace
 {
     class ToolbarLookTest : public ::testing::Test
@@ -187,7 +189,82 @@ TEST_F (ToolbarLookTest, ComboBoxFaceHandsItsListColourOn)
         const auto inset = scaledLength (8.5f, scale);
         EXPECT_EQ (label.getBounds(), juce::Rectangle<int> (inset, 1, 214 - scaledLength (16.5f, scale), 20)) << scale;
         EXPECT_FLOAT_EQ (label.getFont().getHeight(), 14.0f * scale);
+        EXPECT_FLOAT_EQ (look.getLabelFont (label).getHeight(), 14.0f * scale);
+        EXPECT_EQ (look.getLabelFont (label).getTypefacePtr(), SharedFonts::getTypeface (SharedFonts::regular));
     }
+
+    // The box's text is a plain label.
+    const std::unique_ptr<juce::Label> textBox (look.createComboBoxTextBox (box));
+    ASSERT_NE (textBox, nullptr);
+    EXPECT_TRUE (textBox->getName().isEmpty());
+    EXPECT_TRUE (textBox->getText().isEmpty());
+}
+
+TEST_F (ToolbarLookTest, ListGroundHasAFaintFrameAndALitTopAndLeftEdge)
+{
+    const auto drawn = RecordingRenderer::draw (100, 50, [&] (juce::Graphics& g) { look.drawPopupMenuBackground (g, 100, 50); });
+
+    const auto fills = drawn.pathFills();
+    ASSERT_EQ (fills.size(), 4u);
+    EXPECT_EQ (fills[0].colour().getARGB(), 0xff323232u);
+    EXPECT_EQ (fills[0].pixelPath().getBounds(), juce::Rectangle<float> (0.0f, 0.0f, 100.0f, 50.0f));
+
+    // A one-pixel frame in black at alpha 0x33.
+    EXPECT_EQ (fills[1].colour().getARGB(), 0x33000000u);
+    EXPECT_TRUE (fills[1].covers ({ 0.5f, 25.0f }));
+    EXPECT_TRUE (fills[1].covers ({ 99.5f, 25.0f }));
+    EXPECT_TRUE (fills[1].covers ({ 50.0f, 49.5f }));
+    EXPECT_FALSE (fills[1].covers ({ 1.5f, 25.0f }));
+
+    // White lines at alpha 0x33 along the top and down the left side.
+    EXPECT_EQ (fills[2].colour().getARGB(), 0x33ffffffu);
+    EXPECT_EQ (fills[2].pixelPath().getBounds(), juce::Rectangle<float> (0.0f, -0.5f, 100.0f, 1.0f));
+    EXPECT_EQ (fills[3].colour().getARGB(), 0x33ffffffu);
+    EXPECT_EQ (fills[3].pixelPath().getBounds(), juce::Rectangle<float> (-0.5f, 1.0f, 1.0f, 48.0f));
+
+    // The scroll arrows: the list's colour fading behind a half-transparent white triangle.
+    const auto arrow = RecordingRenderer::draw (100, 20, [&] (juce::Graphics& g) { look.drawPopupMenuUpDownArrow (g, 100, 20, true); });
+    ASSERT_EQ (arrow.pathFills().size(), 2u);
+    ASSERT_TRUE (arrow.pathFills()[0].fill.isGradient());
+    EXPECT_EQ (arrow.pathFills()[0].fill.gradient->getColour (0).getARGB(), 0xff323232u);
+    EXPECT_EQ (arrow.pathFills()[1].colour().getARGB(), 0x7fffffffu);
+}
+
+TEST_F (ToolbarLookTest, ListItemTickArrowAndShortcutAtScaleOneAndAHalf)
+{
+    look.scale = 1.5f;
+
+    // A row lower than the font would want: the font keeps 14 × scale.
+    const auto drawn = RecordingRenderer::draw (300, 20, [&] (juce::Graphics& g)
+    {
+        look.drawPopupMenuItem (g, { 0, 0, 300, 20 }, false, true, false, true, true, "Factory 1", "F1", nullptr, nullptr);
+    });
+
+    const auto fills = drawn.fillsIn (juce::Colours::white);
+    ASSERT_EQ (fills.size(), 2u);
+
+    // The tick in the icon column (18 × 5 / 4 = 22 wide) inset by int (4.5 × 1.5) = 6.
+    const juce::Rectangle<float> iconArea (7.0f, 7.0f, 10.0f, 6.0f);
+    const auto tick = fills[0].pixelPath().getBounds();
+    EXPECT_TRUE (iconArea.expanded (0.01f).contains (tick)) << tick.toString();
+
+    // The sub-menu arrow at the right end of the row, int (0.6 × ascent) wide.
+    const auto arrowWidth = (int) (0.6f * SharedFonts::getRegular (21.0f).getAscent());
+    const auto arrowLeft = (float) (299 - arrowWidth);
+    EXPECT_TRUE (fills[1].covers ({ arrowLeft + 1.0f, 10.0f }));
+    EXPECT_FALSE (fills[1].covers ({ arrowLeft - 1.0f, 10.0f }));
+
+    const auto glyphs = drawn.glyphsIn (juce::Colours::white);
+    ASSERT_EQ (glyphs.size(), 8u + 2u);
+    EXPECT_FLOAT_EQ (glyphs[0].font.getHeight(), 21.0f);
+    EXPECT_FLOAT_EQ (glyphs[0].position.x, 23.0f);
+
+    // The shortcut in Regular 11 × scale, right-aligned int (3.5 × 1.5) = 5 short of the arrow.
+    const auto& last = glyphs.back();
+    EXPECT_EQ (last.glyphNumber, (int) '1');
+    EXPECT_FLOAT_EQ (last.font.getHeight(), 16.5f);
+    EXPECT_TRUE (last.isOnTypeface (SharedFonts::getTypeface (SharedFonts::regular)));
+    EXPECT_NEAR (last.position.x + last.font.getStringWidthFloat ("1"), arrowLeft - 5.0f, 0.05f);
 }
 
 TEST_F (ToolbarLookTest, ListRowsFollowTheScaleNotTheMenu)
