@@ -245,6 +245,23 @@ TEST_F (ProductLookTest, ToggleBoxesGlyphsAndTexts)
     EXPECT_FLOAT_EQ (textDrawn.glyphs()[0].position.x, 24.0f);
 }
 
+TEST_F (ProductLookTest, NoTickBoxAndJucesOwnToggleWidth)
+{
+    juce::ToggleButton toggle ("Dynamic");
+    toggle.setBounds (5, 6, 10, 20);
+
+    const auto tick = RecordingRenderer::draw (20, 20, [&] (juce::Graphics& g)
+    {
+        look.drawTickBox (g, toggle, 0.0f, 0.0f, 20.0f, 20.0f, true, true, true, false);
+    });
+    EXPECT_TRUE (tick.events.empty());
+
+    // JUCE's V4 rule: a font of min (15, 0.75 × height), the text, 1.1 × that for the tick, and 14.
+    look.changeToggleButtonWidthToFitText (toggle);
+    const auto textWidth = juce::Font (15.0f).getStringWidth ("Dynamic");
+    EXPECT_EQ (toggle.getBounds(), juce::Rectangle<int> (5, 6, textWidth + juce::roundToInt (15.0f * 1.1f) + 14, 20));
+}
+
 TEST_F (ProductLookTest, BarSlidersAreNotDrawn)
 {
     juce::Slider slider (juce::Slider::LinearBar, juce::Slider::NoTextBox);
