@@ -1,5 +1,6 @@
 #include "lookandfeel/LookAndFeelContextMenu.h"
 #include "lookandfeel/SharedFonts.h"
+#include "support/LookChecks.h"
 #include "support/RecordingRenderer.h"
 
 #include <gtest/gtest.h>
@@ -284,10 +285,7 @@ TEST_F (ContextMenuLookTest, ToggleWidthAndComboBoxText)
     EXPECT_EQ (label.getFont().getTypefacePtr(), SharedFonts::getTypeface (SharedFonts::regular));
 
     // The box's text is a plain label.
-    const std::unique_ptr<juce::Label> textBox (look.createComboBoxTextBox (box));
-    ASSERT_NE (textBox, nullptr);
-    EXPECT_TRUE (textBox->getName().isEmpty());
-    EXPECT_TRUE (textBox->getText().isEmpty());
+    testsupport::expectPlainComboTextBox (look, box);
 
     // Bodies and labels are not drawn.
     const auto drawn = RecordingRenderer::draw (120, 22, [&] (juce::Graphics& g)
@@ -326,13 +324,7 @@ TEST_F (ContextMenuLookTest, TooltipsWrapAt200AndOpenAtTheOrigin)
 
 TEST_F (ContextMenuLookTest, MenuGroundIsOnePlainFill)
 {
-    const auto drawn = RecordingRenderer::draw (120, 60, [this] (juce::Graphics& g) { look.drawPopupMenuBackground (g, 120, 60); });
-
-    const auto fills = drawn.pathFills();
-    ASSERT_EQ (fills.size(), 1u);
-    EXPECT_EQ (fills[0].colour().getARGB(), 0xffffffffu);
-    EXPECT_EQ (fills[0].pixelPath().getBounds(), juce::Rectangle<float> (0.0f, 0.0f, 120.0f, 60.0f));
-    EXPECT_EQ (drawn.events.size(), 1u);
+    testsupport::expectMenuGround (look, 120, 60, 0xffffffff, false);
 }
 
 TEST_F (ContextMenuLookTest, ShortRowsShrinkTheFontAndShortcutsEndWithTheText)

@@ -4,6 +4,7 @@
 #include "lookandfeel/LookAndFeelGRSlider.h"
 #include "lookandfeel/SharedFonts.h"
 #include "lookandfeel/ThemePalette.h"
+#include "support/LookChecks.h"
 #include "support/RecordingRenderer.h"
 
 #include <gtest/gtest.h>
@@ -336,29 +337,13 @@ TEST_F (ProductLookTest, MenuAndComboBoxFontsAndTheBoxText)
         EXPECT_EQ (label.getJustificationType(), juce::Justification::centredRight);
     }
 
-    const std::unique_ptr<juce::Label> textBox (look.createComboBoxTextBox (box));
-    ASSERT_NE (textBox, nullptr);
-    EXPECT_TRUE (textBox->getName().isEmpty());
-    EXPECT_TRUE (textBox->getText().isEmpty());
+    testsupport::expectPlainComboTextBox (look, box);
 }
 
 TEST_F (ProductLookTest, MenuGroundHasAFaintFrameAndALitTopEdge)
 {
-    const auto drawn = RecordingRenderer::draw (100, 50, [this] (juce::Graphics& g) { look.drawPopupMenuBackground (g, 100, 50); });
-
-    const auto fills = drawn.pathFills();
-    ASSERT_EQ (fills.size(), 3u);
-    EXPECT_EQ (fills[0].colour().getARGB(), 0xff36383au);
-    EXPECT_EQ (fills[0].pixelPath().getBounds(), juce::Rectangle<float> (0.0f, 0.0f, 100.0f, 50.0f));
-
-    EXPECT_EQ (fills[1].colour().getARGB(), 0x33000000u);
-    EXPECT_TRUE (fills[1].covers ({ 0.5f, 25.0f }));
-    EXPECT_TRUE (fills[1].covers ({ 99.5f, 25.0f }));
-    EXPECT_FALSE (fills[1].covers ({ 1.5f, 25.0f }));
-
     // Only the top edge is lit.
-    EXPECT_EQ (fills[2].colour().getARGB(), 0x19ffffffu);
-    EXPECT_EQ (fills[2].pixelPath().getBounds(), juce::Rectangle<float> (0.0f, -0.5f, 100.0f, 1.0f));
+    testsupport::expectMenuGround (look, 100, 50, 0xff36383a, true, 0x19);
 }
 
 TEST_F (ProductLookTest, TooltipsAndScrollArrowsAreJucesOwn)

@@ -1,5 +1,6 @@
 #include "lookandfeel/LookAndFeelOverlay.h"
 #include "lookandfeel/SharedFonts.h"
+#include "support/LookChecks.h"
 #include "support/RecordingRenderer.h"
 
 #include <gtest/gtest.h>
@@ -232,10 +233,7 @@ TEST_F (OverlayLookTest, SizesAtTheThreeScales)
     }
 
     // The box's text is a plain label.
-    const std::unique_ptr<juce::Label> textBox (look.createComboBoxTextBox (box));
-    ASSERT_NE (textBox, nullptr);
-    EXPECT_TRUE (textBox->getName().isEmpty());
-    EXPECT_TRUE (textBox->getText().isEmpty());
+    testsupport::expectPlainComboTextBox (look, box);
 }
 
 TEST_F (OverlayLookTest, LabelsAreFramedAndNeverSquashed)

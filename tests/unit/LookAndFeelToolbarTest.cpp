@@ -3,6 +3,7 @@
 #include "lookandfeel/LookAndFeelToolbarAB.h"
 #include "lookandfeel/LookAndFeelToolbarSymbol.h"
 #include "lookandfeel/SharedFonts.h"
+#include "support/LookChecks.h"
 #include "support/RecordingRenderer.h"
 
 #include <gtest/gtest.h>
@@ -194,33 +195,14 @@ TEST_F (ToolbarLookTest, ComboBoxFaceHandsItsListColourOn)
     }
 
     // The box's text is a plain label.
-    const std::unique_ptr<juce::Label> textBox (look.createComboBoxTextBox (box));
-    ASSERT_NE (textBox, nullptr);
-    EXPECT_TRUE (textBox->getName().isEmpty());
-    EXPECT_TRUE (textBox->getText().isEmpty());
+    testsupport::expectPlainComboTextBox (look, box);
 }
 
 TEST_F (ToolbarLookTest, ListGroundHasAFaintFrameAndALitTopAndLeftEdge)
 {
-    const auto drawn = RecordingRenderer::draw (100, 50, [&] (juce::Graphics& g) { look.drawPopupMenuBackground (g, 100, 50); });
-
-    const auto fills = drawn.pathFills();
-    ASSERT_EQ (fills.size(), 4u);
-    EXPECT_EQ (fills[0].colour().getARGB(), 0xff323232u);
-    EXPECT_EQ (fills[0].pixelPath().getBounds(), juce::Rectangle<float> (0.0f, 0.0f, 100.0f, 50.0f));
-
-    // A one-pixel frame in black at alpha 0x33.
-    EXPECT_EQ (fills[1].colour().getARGB(), 0x33000000u);
-    EXPECT_TRUE (fills[1].covers ({ 0.5f, 25.0f }));
-    EXPECT_TRUE (fills[1].covers ({ 99.5f, 25.0f }));
-    EXPECT_TRUE (fills[1].covers ({ 50.0f, 49.5f }));
-    EXPECT_FALSE (fills[1].covers ({ 1.5f, 25.0f }));
-
-    // White lines at alpha 0x33 along the top and down the left side.
-    EXPECT_EQ (fills[2].colour().getARGB(), 0x33ffffffu);
-    EXPECT_EQ (fills[2].pixelPath().getBounds(), juce::Rectangle<float> (0.0f, -0.5f, 100.0f, 1.0f));
-    EXPECT_EQ (fills[3].colour().getARGB(), 0x33ffffffu);
-    EXPECT_EQ (fills[3].pixelPath().getBounds(), juce::Rectangle<float> (-0.5f, 1.0f, 1.0f, 48.0f));
+    // A one-pixel frame in black at alpha 0x33, white lines at alpha 0x33 along the top and
+    // down the left side.
+    testsupport::expectMenuGround (look, 100, 50, 0xff323232, true, 0x33, true);
 
     // The scroll arrows: the list's colour fading behind a half-transparent white triangle.
     const auto arrow = RecordingRenderer::draw (100, 20, [&] (juce::Graphics& g) { look.drawPopupMenuUpDownArrow (g, 100, 20, true); });
