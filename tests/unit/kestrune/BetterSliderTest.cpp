@@ -7,7 +7,7 @@
 
 #include "core/ParameterKinds.h"
 #include "dsp/XovCalderwispAudioProcessor.h"
-#include "support/RecordingProcessor.h"
+#include "support/kestrune/RecordingProcessor.h"
 
 #include <gtest/gtest.h>
 

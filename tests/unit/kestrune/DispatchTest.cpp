@@ -1,4 +1,4 @@
-#include "support/RecordingProcessor.h"
+#include "support/kestrune/RecordingProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // CTest runs every test in a fresh process.
 
 #include "core/KestruneAudioPlayHead.h"
-#include "support/RecordingProcessor.h"
+#include "support/kestrune/RecordingProcessor.h"
 
 #include "ReaperLikeHost.h"
 
