@@ -18,7 +18,7 @@ using Call = ReaperLikeHost::Call;
 
 namespace
 {
-    const juce::String title ("XOV Calderwisp");
+    const juce::String title (testsupport::TestProduct::title);
 
     juce::String named (const juce::String& name, int number)
     {
