@@ -90,9 +90,29 @@ namespace
     {
         return { x, y, jmax (0.0f, w), jmax (0.0f, h) };
     }
+
+    KestruneLookAndFeel::Style makeProductStyle()
+    {
+        using FontSpec = KestruneLookAndFeel::FontSpec;
+        KestruneLookAndFeel::Style style;
+
+        // SemiBold 16 × scale on a ground with a faint frame and a lit top edge.
+        style.menuFont = { SharedFonts::semiBold, 16.0f };
+        style.menuGround = { 0x33, 0x19, false };
+
+        // Separators int (50.5 × scale) wide and, without a standard height, int (10.5 × scale)
+        // high. Items are measured in Bold 17 although they are drawn in SemiBold 16: the menus
+        // get some air; the standard height is not used for them.
+        style.itemSizes = { { 50.5f }, { 10.5f }, FontSpec { SharedFonts::bold, 17.0f }, false };
+
+        // The menu's font; room for the arrow at the right; the box's own justification.
+        style.comboText = { style.menuFont, { 3.5f }, { 0.0f }, { 16.5f }, { 2.5f }, true };
+        return style;
+    }
 }
 
 LookAndFeelCustom::LookAndFeelCustom()
+    : KestruneLookAndFeel (makeProductStyle())
 {
     applyColourTable (getColourTable());
 }
@@ -101,15 +121,6 @@ const ColourTable& LookAndFeelCustom::getColourTable()
 {
     static const ColourTable table = buildColourTable();
     return table;
-}
-
-Typeface::Ptr LookAndFeelCustom::getTypefaceForFont (const Font& font)
-{
-    if (auto typeface = SharedFonts::getTypeface (SharedFonts::regular))
-        return typeface;
-
-    // Only while the shared fonts are being built on this very thread.
-    return LookAndFeel_V4::getTypefaceForFont (font);
 }
 
 std::unique_ptr<DropShadower> LookAndFeelCustom::createDropShadowerForComponent (Component&)
@@ -234,25 +245,13 @@ void LookAndFeelCustom::drawToggleButton (Graphics& g, ToggleButton& button, boo
     }
 }
 
-void LookAndFeelCustom::drawTickBox (Graphics&, Component&, float, float, float, float,
-                                     bool, bool, bool, bool)
+void LookAndFeelCustom::changeToggleButtonWidthToFitText (ToggleButton& button)
 {
+    LookAndFeel_V4::changeToggleButtonWidthToFitText (button);
 }
 
 void LookAndFeelCustom::drawTextEditorOutline (Graphics&, int, int, TextEditor&)
 {
-}
-
-void LookAndFeelCustom::drawPopupMenuBackground (Graphics& g, int width, int height)
-{
-    g.setColour (findColour (PopupMenu::backgroundColourId));
-    g.fillRect (0, 0, width, height);
-
-    g.setColour (Colours::black.withAlpha ((uint8) 0x33));
-    g.drawRect (Rectangle<float> (0.0f, 0.0f, (float) width, (float) height), 1.0f);
-
-    g.setColour (Colours::white.withAlpha ((uint8) 0x19));
-    g.drawLine (0.0f, 0.0f, (float) width, 0.0f, 1.0f);
 }
 
 void LookAndFeelCustom::drawPopupMenuItem (Graphics& g, const Rectangle<int>& area,
@@ -341,31 +340,24 @@ void LookAndFeelCustom::drawPopupMenuItem (Graphics& g, const Rectangle<int>& ar
     }
 }
 
-Font LookAndFeelCustom::getPopupMenuFont()
-{
-    return SharedFonts::getSemiBold (scaledFont (16.0f));
-}
-
-void LookAndFeelCustom::getIdealPopupMenuItemSize (const String& text, bool isSeparator,
-                                                   int standardMenuItemHeight,
-                                                   int& idealWidth, int& idealHeight)
-{
-    if (isSeparator)
-    {
-        idealWidth = scaled (50.5f);
-        idealHeight = standardMenuItemHeight > 0 ? standardMenuItemHeight / 2 : scaled (10.5f);
-        return;
-    }
-
-    // Measured in Bold 17 although items are drawn in SemiBold 16: the menus get some air.
-    const auto font = SharedFonts::getBold (scaledFont (17.0f));
-    idealHeight = roundToInt (font.getHeight() * 1.5f);
-    idealWidth = (int) std::ceil (font.getStringWidthFloat (text)) + 2 * idealHeight;
-}
-
 void LookAndFeelCustom::drawMenuBarBackground (Graphics& g, int, int, bool, MenuBarComponent& menuBar)
 {
     g.fillAll (menuBar.findColour (PopupMenu::backgroundColourId));
+}
+
+void LookAndFeelCustom::drawPopupMenuUpDownArrow (Graphics& g, int width, int height, bool isScrollUpArrow)
+{
+    LookAndFeel_V4::drawPopupMenuUpDownArrow (g, width, height, isScrollUpArrow);
+}
+
+Rectangle<int> LookAndFeelCustom::getTooltipBounds (const String& tipText, Point<int> screenPos, Rectangle<int> parentArea)
+{
+    return LookAndFeel_V4::getTooltipBounds (tipText, screenPos, parentArea);
+}
+
+void LookAndFeelCustom::drawTooltip (Graphics& g, const String& text, int width, int height)
+{
+    LookAndFeel_V4::drawTooltip (g, text, width, height);
 }
 
 void LookAndFeelCustom::drawComboBox (Graphics& g, int width, int height, bool, int, int, int, int,
@@ -390,18 +382,6 @@ void LookAndFeelCustom::drawComboBox (Graphics& g, int width, int height, bool, 
 
     if (faded)
         g.endTransparencyLayer();
-}
-
-Font LookAndFeelCustom::getComboBoxFont (ComboBox&)
-{
-    return SharedFonts::getSemiBold (scaledFont (16.0f));
-}
-
-void LookAndFeelCustom::positionComboBoxText (ComboBox& box, Label& label)
-{
-    label.setBounds (scaled (3.5f), 0, box.getWidth() - scaled (16.5f), box.getHeight() - scaled (2.5f));
-    label.setFont (getComboBoxFont (box));
-    label.setJustificationType (box.getJustificationType());
 }
 
 void LookAndFeelCustom::drawLabel (Graphics& g, Label& label)

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "lookandfeel/ScalableLookAndFeel.h"
+#include "lookandfeel/KestruneLookAndFeel.h"
 
 /** The dark look of the product editor: knobs, text and toggle buttons, labels, combo boxes,
     pop-up menus, slider text boxes and tab texts, coloured from the theme palette. */
-class LookAndFeelCustom  : public juce::ScalableLookAndFeel
+class LookAndFeelCustom  : public KestruneLookAndFeel
 {
 public:
     LookAndFeelCustom();
@@ -13,36 +13,40 @@ public:
         process. */
     static const ColourTable& getColourTable();
 
-    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
     std::unique_ptr<juce::DropShadower> createDropShadowerForComponent (juce::Component&) override;
 
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool isHighlighted, bool isDown) override;
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool isHighlighted, bool isDown) override;
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool isHighlighted, bool isDown) override;
-    void drawTickBox (juce::Graphics&, juce::Component&, float x, float y, float w, float h,
-                      bool ticked, bool isEnabled, bool isHighlighted, bool isDown) override;
+
+    /** JUCE's own width for a toggle that fits its text. */
+    void changeToggleButtonWidthToFitText (juce::ToggleButton&) override;
 
     void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
 
-    void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+    /** Items of its own: one separator line, the highlight bar only on active items, the icon
+        column as wide as the font is high, a stroked sub-menu arrow. */
     void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area,
                             bool isSeparator, bool isActive, bool isHighlighted, bool isTicked,
                             bool hasSubMenu, const juce::String& text,
                             const juce::String& shortcutKeyText, const juce::Drawable* icon,
                             const juce::Colour* textColour) override;
-    juce::Font getPopupMenuFont() override;
-    void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
-                                    int& idealWidth, int& idealHeight) override;
     void drawMenuBarBackground (juce::Graphics&, int width, int height, bool isMouseOverBar,
                                 juce::MenuBarComponent&) override;
 
+    /** JUCE's own scroll arrows and tooltips. */
+    void drawPopupMenuUpDownArrow (juce::Graphics&, int width, int height, bool isScrollUpArrow) override;
+    juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                           juce::Rectangle<int> parentArea) override;
+    void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
+
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown,
                        int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox&) override;
-    juce::Font getComboBoxFont (juce::ComboBox&) override;
-    void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
 
     void drawLabel (juce::Graphics&, juce::Label&) override;
+
+    /** The label's own font (it draws in SemiBold 16 × scale whatever the font says). */
     juce::Font getLabelFont (juce::Label&) override;
 
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height,

@@ -7,14 +7,30 @@
 using namespace juce;
 using LookHelpers::nonNegative;
 
-LookAndFeelOverlay::LookAndFeelOverlay()
+namespace
 {
-    applyColourTable (makeFullColourTable (LookColourScheme::overlay));
+    KestruneLookAndFeel::Style makeOverlayStyle()
+    {
+        KestruneLookAndFeel::Style style;
+
+        // A standard item height is kept, else the row is 1.3 font heights.
+        style.itemSizes.separatorWidth = { 50.5f };
+        style.itemSizes.rowTakesStandardHeight = true;
+        style.itemSizes.rowPerFontHeight = 1.3f;
+
+        style.comboText.widthLess = style.comboText.heightLess = { 2.5f };
+        style.labelFont = KestruneLookAndFeel::FontSpec();
+
+        // Left-aligned lines in Regular 14 × scale, the tip exactly the layout's size.
+        style.tooltips = { juce::Justification::left, KestruneLookAndFeel::FontSpec(), { 300.5f }, { 0.0f } };
+        return style;
+    }
 }
 
-Typeface::Ptr LookAndFeelOverlay::getTypefaceForFont (const Font& font)
+LookAndFeelOverlay::LookAndFeelOverlay()
+    : KestruneLookAndFeel (makeOverlayStyle())
 {
-    return LookHelpers::getOpenSansTypeface (font);
+    applyColourTable (makeFullColourTable (LookColourScheme::overlay));
 }
 
 DropShadow LookAndFeelOverlay::getWindowShadow() const
@@ -56,16 +72,6 @@ void LookAndFeelOverlay::drawButtonFace (Graphics& g, float x, float y, float wi
         g.setGradientFill (ColourGradient (top, 0.0f, 2.0f, bottom, 0.0f, height - 4.0f, false));
         g.fillRoundedRectangle (nonNegative (x + 2.0f, y + 2.0f, width - 4.0f, faceHeight - 4.0f), 3.0f * scale);
     });
-}
-
-TextLayout LookAndFeelOverlay::makeTooltipLayout (const String& text, Colour colour) const
-{
-    AttributedString attributed;
-    attributed.append (text, SharedFonts::getRegular (scaledFont (14.0f)), colour);
-
-    TextLayout layout;
-    layout.createLayoutWithBalancedLineLengths (attributed, (float) scaled (300.5f));
-    return layout;
 }
 
 //==============================================================================
@@ -291,43 +297,14 @@ void LookAndFeelOverlay::drawTextEditorOutline (Graphics& g, int width, int heig
 }
 
 //==============================================================================
-void LookAndFeelOverlay::drawPopupMenuBackground (Graphics& g, int width, int height)
+void LookAndFeelOverlay::drawPopupMenuItem (Graphics& g, const Rectangle<int>& area,
+                                            bool isSeparator, bool isActive, bool isHighlighted,
+                                            bool isTicked, bool hasSubMenu, const String& text,
+                                            const String& shortcutKeyText, const Drawable* icon,
+                                            const Colour* textColourToUse)
 {
-    g.setColour (findColour (PopupMenu::backgroundColourId));
-    g.fillRect (0, 0, width, height);
-}
-
-Font LookAndFeelOverlay::getPopupMenuFont()
-{
-    return SharedFonts::getRegular (scaledFont (14.0f));
-}
-
-void LookAndFeelOverlay::drawPopupMenuUpDownArrow (Graphics& g, int width, int height, bool isScrollUpArrow)
-{
-    LookHelpers::drawPopupMenuScrollArrow (g, width, height, isScrollUpArrow,
-                                           findColour (PopupMenu::backgroundColourId),
-                                           findColour (PopupMenu::textColourId));
-}
-
-void LookAndFeelOverlay::getIdealPopupMenuItemSize (const String& text, bool isSeparator,
-                                                    int standardMenuItemHeight,
-                                                    int& idealWidth, int& idealHeight)
-{
-    if (isSeparator)
-    {
-        idealWidth = scaled (50.5f);
-        idealHeight = standardMenuItemHeight > 0 ? standardMenuItemHeight / 2 : 10;
-        return;
-    }
-
-    auto font = getPopupMenuFont();
-
-    if (standardMenuItemHeight > 0 && font.getHeight() > (float) standardMenuItemHeight / 1.3f)
-        font.setHeight ((float) standardMenuItemHeight / 1.3f);
-
-    idealHeight = standardMenuItemHeight > 0 ? standardMenuItemHeight
-                                             : roundToInt (font.getHeight() * 1.3f);
-    idealWidth = (int) std::ceil (font.getStringWidthFloat (text)) + 2 * idealHeight;
+    LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu,
+                                       text, shortcutKeyText, icon, textColourToUse);
 }
 
 //==============================================================================
@@ -335,22 +312,6 @@ void LookAndFeelOverlay::drawComboBox (Graphics& g, int width, int height, bool 
                                        int, int, int, int, ComboBox& box)
 {
     drawButtonFace (g, 0.0f, 0.0f, (float) width, (float) height, false, isButtonDown, box.isEnabled());
-}
-
-Font LookAndFeelOverlay::getComboBoxFont (ComboBox& box)
-{
-    return SharedFonts::getRegular (jmin (15.0f, 0.85f * (float) box.getHeight()));
-}
-
-Label* LookAndFeelOverlay::createComboBoxTextBox (ComboBox&)
-{
-    return new Label();
-}
-
-void LookAndFeelOverlay::positionComboBoxText (ComboBox& box, Label& label)
-{
-    label.setBounds (1, 1, box.getWidth() - scaled (2.5f), box.getHeight() - scaled (2.5f));
-    label.setFont (getComboBoxFont (box));
 }
 
 void LookAndFeelOverlay::drawFramedLabel (Graphics& g, Label& label, float minimumHorizontalScale)
@@ -385,11 +346,6 @@ void LookAndFeelOverlay::drawLabel (Graphics& g, Label& label)
     drawFramedLabel (g, label, 1.0f);
 }
 
-Font LookAndFeelOverlay::getLabelFont (Label&)
-{
-    return SharedFonts::getRegular (scaledFont (14.0f));
-}
-
 //==============================================================================
 void LookAndFeelOverlay::drawLinearSlider (Graphics& g, int, int, int width, int height,
                                            float, float, float, Slider::SliderStyle, Slider& slider)
@@ -421,20 +377,6 @@ Label* LookAndFeelOverlay::createSliderTextBox (Slider& slider)
     label->setColour (TextEditor::outlineColourId, Colour (0x00000000));
 
     return label;
-}
-
-//==============================================================================
-Rectangle<int> LookAndFeelOverlay::getTooltipBounds (const String& tipText, Point<int>, Rectangle<int>)
-{
-    const auto layout = makeTooltipLayout (tipText, Colour (0xff000000));
-    return { 0, 0, (int) layout.getWidth(), (int) layout.getHeight() };
-}
-
-void LookAndFeelOverlay::drawTooltip (Graphics& g, const String& text, int width, int height)
-{
-    g.fillAll (findColour (TooltipWindow::backgroundColourId));
-    makeTooltipLayout (text, findColour (TooltipWindow::textColourId))
-        .draw (g, Rectangle<float> ((float) width, (float) height));
 }
 
 //==============================================================================

@@ -1,18 +1,17 @@
 #pragma once
 
-#include "lookandfeel/ScalableLookAndFeel.h"
+#include "lookandfeel/KestruneLookAndFeel.h"
 
 /** The light, raised look of everything shown over or beside the editor: overlay dialogs,
     the dialog window that carries one (title bar and close button) and alert boxes. Text
     buttons are grey faces with a soft shadow and a white rim, tick boxes are round knobs,
     pop-up menus are dark. The editor makes one the process default look, so alert windows
     and plain fonts go through it. */
-class LookAndFeelOverlay  : public juce::ScalableLookAndFeel
+class LookAndFeelOverlay  : public KestruneLookAndFeel
 {
 public:
     LookAndFeelOverlay();
 
-    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
     std::unique_ptr<juce::DropShadower> createDropShadowerForComponent (juce::Component&) override;
 
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
@@ -37,29 +36,22 @@ public:
     void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
     void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
 
-    void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
-    juce::Font getPopupMenuFont() override;
-    void drawPopupMenuUpDownArrow (juce::Graphics&, int width, int height, bool isScrollUpArrow) override;
-    void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
-                                    int& idealWidth, int& idealHeight) override;
+    /** JUCE's own items, in this look's colours and fonts. */
+    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area,
+                            bool isSeparator, bool isActive, bool isHighlighted, bool isTicked,
+                            bool hasSubMenu, const juce::String& text,
+                            const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                            const juce::Colour* textColourToUse) override;
 
+    /** The box as a button face, no arrow. */
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown,
                        int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox&) override;
-    juce::Font getComboBoxFont (juce::ComboBox&) override;
-    juce::Label* createComboBoxTextBox (juce::ComboBox&) override;
-    void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
-
     void drawLabel (juce::Graphics&, juce::Label&) override;
-    juce::Font getLabelFont (juce::Label&) override;
 
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height,
                            float sliderPos, float minSliderPos, float maxSliderPos,
                            juce::Slider::SliderStyle, juce::Slider&) override;
     juce::Label* createSliderTextBox (juce::Slider&) override;
-
-    juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
-                                           juce::Rectangle<int> parentArea) override;
-    void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
 
     void drawDocumentWindowTitleBar (juce::DocumentWindow&, juce::Graphics&, int w, int h,
                                      int titleSpaceX, int titleSpaceW, const juce::Image* icon,
@@ -80,9 +72,6 @@ public:
 
     /** The shadow of windows drawn with this look: black, radius int (1.5 × scale), no offset. */
     juce::DropShadow getWindowShadow() const;
-
-    /** Tooltip texts: Regular 14 × scale, balanced lines of at most int (300.5 × scale). */
-    juce::TextLayout makeTooltipLayout (const juce::String& text, juce::Colour colour) const;
 
 protected:
     /** The overlay's label: background, then (unless being edited) the text, then a one-unit

@@ -7,14 +7,40 @@
 using namespace juce;
 using LookHelpers::nonNegative;
 
-LookAndFeelToolbar::LookAndFeelToolbar()
+namespace
 {
-    applyColourTable (makeFullColourTable (LookColourScheme::toolbar));
+    KestruneLookAndFeel::Style makeToolbarStyle()
+    {
+        using FontSpec = KestruneLookAndFeel::FontSpec;
+        KestruneLookAndFeel::Style style;
+
+        // The dark drop-down list: a faint frame, its top and left edges lit.
+        style.menuGround = { 0x33, 0x33, true };
+
+        // Separators inset int (15.5 × scale), 0x33 black over 0x22 white; icons inset
+        // int (4.5 × scale); the font is not shrunk to the row; the text ends int (3.5 × scale)
+        // short of the row's end; shortcuts in Regular 11 × scale.
+        style.menuItems = { { 15.5f }, 0x33000000, 0x22ffffff, { 4.5f }, false, { 3.5f },
+                            FontSpec { SharedFonts::regular, 11.0f } };
+
+        // The rows follow the font whatever height the menu asks for.
+        style.itemSizes.fontFitsStandardHeight = false;
+
+        // Regular 14 × scale; room for the list's arrow at the right.
+        style.comboText = { FontSpec(), { 8.5f }, { 1.0f, false }, { 16.5f }, { 2.0f, false } };
+        style.labelFont = FontSpec();
+
+        // Centred lines in Regular 13 × scale of at most int (360.5 × scale); where the tip
+        // opens is this look's own (getTooltipBounds).
+        style.tooltips = { juce::Justification::centred, { SharedFonts::regular, 13.0f }, { 360.5f } };
+        return style;
+    }
 }
 
-Typeface::Ptr LookAndFeelToolbar::getTypefaceForFont (const Font& font)
+LookAndFeelToolbar::LookAndFeelToolbar()
+    : KestruneLookAndFeel (makeToolbarStyle())
 {
-    return LookHelpers::getOpenSansTypeface (font);
+    applyColourTable (makeFullColourTable (LookColourScheme::toolbar));
 }
 
 //==============================================================================
@@ -50,18 +76,6 @@ void LookAndFeelToolbar::drawRaisedFace (Graphics& g, bool isDown, bool isEnable
 
     g.setGradientFill (ColourGradient (faceTop, 0.0f, 2.0f, faceBottom, 0.0f, height - 3.0f, false));
     g.fillRoundedRectangle (nonNegative (2.0f, 2.0f, width - 4.0f, height - 3.0f), corner);
-}
-
-TextLayout LookAndFeelToolbar::layoutTooltipText (const String& text, Colour colour) const
-{
-    AttributedString attributed;
-    attributed.setJustification (Justification::centred);
-    attributed.setWordWrap (AttributedString::byWord);
-    attributed.append (text, SharedFonts::getRegular (scaledFont (13.0f)), colour);
-
-    TextLayout layout;
-    layout.createLayoutWithBalancedLineLengths (attributed, (float) scaled (360.5f));
-    return layout;
 }
 
 void LookAndFeelToolbar::drawShadowedButtonText (Graphics& g, Button& button)
@@ -114,16 +128,6 @@ void LookAndFeelToolbar::drawToggleButton (Graphics& g, ToggleButton& button, bo
     });
 }
 
-void LookAndFeelToolbar::changeToggleButtonWidthToFitText (ToggleButton& button)
-{
-    LookHelpers::fitToggleButtonWidthToText (button);
-}
-
-void LookAndFeelToolbar::drawTickBox (Graphics&, Component&, float, float, float, float,
-                                      bool, bool, bool, bool)
-{
-}
-
 //==============================================================================
 void LookAndFeelToolbar::fillTextEditorBackground (Graphics& g, int width, int height, TextEditor& editor)
 {
@@ -158,103 +162,6 @@ void LookAndFeelToolbar::drawTextEditorOutline (Graphics& g, int width, int heig
 }
 
 //==============================================================================
-void LookAndFeelToolbar::drawPopupMenuBackground (Graphics& g, int width, int height)
-{
-    g.setColour (findColour (PopupMenu::backgroundColourId));
-    g.fillRect (0, 0, width, height);
-
-    g.setColour (Colours::black.withAlpha ((uint8) 0x33));
-    g.drawRect (0, 0, width, height, 1);
-
-    g.setColour (Colours::white.withAlpha ((uint8) 0x33));
-    g.drawLine (0.0f, 0.0f, (float) width, 0.0f, 1.0f);
-    g.drawLine (0.0f, 1.0f, 0.0f, (float) height - 1.0f, 1.0f);
-}
-
-void LookAndFeelToolbar::drawPopupMenuItem (Graphics& g, const Rectangle<int>& area,
-                                            bool isSeparator, bool isActive, bool isHighlighted,
-                                            bool isTicked, bool hasSubMenu, const String& text,
-                                            const String& shortcutKeyText, const Drawable* icon,
-                                            const Colour* textColourToUse)
-{
-    if (isSeparator)
-    {
-        const auto inset = scaled (15.5f);
-        auto r = area.withTrimmedLeft (inset).withTrimmedRight (inset);
-        r.removeFromTop (r.getHeight() / 2 - 1);
-
-        g.setColour (Colour (0x33000000));
-        g.fillRect (r.removeFromTop (1));
-        g.setColour (Colour (0x22ffffff));
-        g.fillRect (r.removeFromTop (1));
-        return;
-    }
-
-    auto r = area.reduced (1);
-
-    if (isHighlighted)
-    {
-        // Whether or not the item is active.
-        g.setColour (findColour (PopupMenu::highlightedBackgroundColourId));
-        g.fillRect (r);
-        g.setColour (findColour (PopupMenu::highlightedTextColourId));
-    }
-    else
-    {
-        g.setColour (textColourToUse != nullptr ? *textColourToUse : findColour (PopupMenu::textColourId));
-    }
-
-    if (! isActive)
-        g.setOpacity (0.3f);
-
-    // Not shrunk to the row height.
-    const auto font = SharedFonts::getRegular (scaledFont (14.0f));
-    g.setFont (font);
-
-    const auto tickShape = getTickShape (1.0f);
-    LookHelpers::drawMenuItemIconAndArrow (g, r, scaled (4.5f), icon, isTicked ? &tickShape : nullptr,
-                                           hasSubMenu, 0.6f * getPopupMenuFont().getAscent());
-
-    r.removeFromRight (scaled (3.5f));
-    g.drawFittedText (text, r, Justification::centredLeft, 1);
-
-    if (shortcutKeyText.isNotEmpty())
-    {
-        g.setFont (SharedFonts::getRegular (scaledFont (11.0f)));
-        g.drawText (shortcutKeyText, r.toFloat(), Justification::centredRight, true);
-    }
-}
-
-Font LookAndFeelToolbar::getPopupMenuFont()
-{
-    return SharedFonts::getRegular (scaledFont (14.0f));
-}
-
-void LookAndFeelToolbar::drawPopupMenuUpDownArrow (Graphics& g, int width, int height, bool isScrollUpArrow)
-{
-    LookHelpers::drawPopupMenuScrollArrow (g, width, height, isScrollUpArrow,
-                                           findColour (PopupMenu::backgroundColourId),
-                                           findColour (PopupMenu::textColourId));
-}
-
-void LookAndFeelToolbar::getIdealPopupMenuItemSize (const String& text, bool isSeparator,
-                                                    int standardMenuItemHeight,
-                                                    int& idealWidth, int& idealHeight)
-{
-    if (isSeparator)
-    {
-        idealWidth = 50;
-        idealHeight = standardMenuItemHeight > 0 ? standardMenuItemHeight / 2 : 10;
-        return;
-    }
-
-    // The rows follow the font whatever height the menu asks for.
-    const auto font = SharedFonts::getRegular (scaledFont (14.0f));
-    idealHeight = roundToInt (font.getHeight() * 1.5f);
-    idealWidth = (int) std::ceil (font.getStringWidthFloat (text)) + 2 * idealHeight;
-}
-
-//==============================================================================
 void LookAndFeelToolbar::drawComboBox (Graphics& g, int, int, bool, int, int, int, int, ComboBox& box)
 {
     // Never drawn pressed; no arrow and no outline.
@@ -263,22 +170,6 @@ void LookAndFeelToolbar::drawComboBox (Graphics& g, int, int, bool, int, int, in
 
     // The drop-down list the box opens next is drawn by this look in the box's colour.
     setColour (PopupMenu::backgroundColourId, box.findColour (PopupMenu::backgroundColourId));
-}
-
-Font LookAndFeelToolbar::getComboBoxFont (ComboBox&)
-{
-    return SharedFonts::getRegular (scaledFont (14.0f));
-}
-
-Label* LookAndFeelToolbar::createComboBoxTextBox (ComboBox&)
-{
-    return new Label();
-}
-
-void LookAndFeelToolbar::positionComboBoxText (ComboBox& box, Label& label)
-{
-    label.setBounds (scaled (8.5f), 1, box.getWidth() - scaled (16.5f), box.getHeight() - 2);
-    label.setFont (getComboBoxFont (box));
 }
 
 void LookAndFeelToolbar::drawLabel (Graphics& g, Label& label)
@@ -303,11 +194,6 @@ void LookAndFeelToolbar::drawLabel (Graphics& g, Label& label)
                                    label.getMinimumHorizontalScale());
 }
 
-Font LookAndFeelToolbar::getLabelFont (Label&)
-{
-    return SharedFonts::getRegular (scaledFont (14.0f));
-}
-
 //==============================================================================
 Rectangle<int> LookAndFeelToolbar::getTooltipBounds (const String& tipText, Point<int> screenPos, Rectangle<int>)
 {
@@ -317,13 +203,6 @@ Rectangle<int> LookAndFeelToolbar::getTooltipBounds (const String& tipText, Poin
 
     return { screenPos.x + offset, screenPos.y + offset,
              (int) layout.getWidth() + scaled (16.5f), (int) layout.getHeight() + scaled (8.5f) };
-}
-
-void LookAndFeelToolbar::drawTooltip (Graphics& g, const String& text, int width, int height)
-{
-    g.fillAll (findColour (TooltipWindow::backgroundColourId));
-    layoutTooltipText (text, findColour (TooltipWindow::textColourId))
-        .draw (g, Rectangle<float> ((float) width, (float) height));
 }
 
 Font LookAndFeelToolbar::getButtonFont()

@@ -150,3 +150,31 @@ std::vector<Recording::Event> Recording::fillsIn (juce::Colour colour) const
     return select ([colour] (const Event& e)
                    { return (e.kind == Kind::path || e.kind == Kind::rectangle) && e.colour() == colour; });
 }
+
+bool Recording::drawsTheSameAs (const Recording& other) const
+{
+    const auto sameFill = [] (const juce::FillType& a, const juce::FillType& b)
+    {
+        if (a.isGradient() != b.isGradient())
+            return false;
+
+        return a.isGradient() ? *a.gradient == *b.gradient && a.transform == b.transform
+                              : a.colour == b.colour && a.isTiledImage() == b.isTiledImage();
+    };
+
+    if (events.size() != other.events.size())
+        return false;
+
+    for (size_t i = 0; i < events.size(); ++i)
+    {
+        const auto& a = events[i];
+        const auto& b = other.events[i];
+
+        if (a.kind != b.kind || a.glyphNumber != b.glyphNumber || a.position != b.position
+            || a.font != b.font || ! sameFill (a.fill, b.fill)
+            || a.pixelPath().toString() != b.pixelPath().toString())
+            return false;
+    }
+
+    return true;
+}

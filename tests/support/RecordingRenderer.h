@@ -59,6 +59,11 @@ struct Recording
     /** Glyphs, or path and rectangle fills, drawn in exactly this colour. */
     std::vector<Event> glyphsIn (juce::Colour colour) const;
     std::vector<Event> fillsIn (juce::Colour colour) const;
+
+    /** True when another recording drew the same things in the same order: the same kinds,
+        shapes in pixels, fills (colours, or gradients by their stops and ends), glyphs, fonts
+        and positions. */
+    bool drawsTheSameAs (const Recording& other) const;
 };
 
 class RecordingRenderer  : public juce::LowLevelGraphicsSoftwareRenderer

@@ -1,7 +1,7 @@
-#include "dsp/XovCalderwispAudioProcessor.h"
-#include "lookandfeel/LookAndFeelCustom.h"
+#include "lookandfeel/LookAndFeelOverlay.h"
 #include "lookandfeel/SharedFonts.h"
 #include "support/RecordingRenderer.h"
+#include "support/kestrune/TestProduct.h"
 
 #include "BinaryData.h"
 
@@ -174,8 +174,8 @@ TEST_F (SharedFontsTest, RequestsDuringCreationOnTheCreatingThreadAreTolerated)
 
 TEST_F (SharedFontsTest, LastProcessorToGoReleasesTheFonts)
 {
-    auto first = std::make_unique<XovCalderwispAudioProcessor>();
-    auto second = std::make_unique<XovCalderwispAudioProcessor>();
+    auto first = std::make_unique<testsupport::TestProduct>();
+    auto second = std::make_unique<testsupport::TestProduct>();
 
     const auto* shared = SharedFonts::getInstance();
     ASSERT_NE (shared, nullptr);
@@ -188,7 +188,7 @@ TEST_F (SharedFontsTest, LastProcessorToGoReleasesTheFonts)
     EXPECT_FALSE (SharedFonts::hasInstance());
 
     // A new instance opening its editor later builds them again.
-    auto third = std::make_unique<XovCalderwispAudioProcessor>();
+    auto third = std::make_unique<testsupport::TestProduct>();
     EXPECT_EQ (SharedFonts::getRegular (14.0f).getTypefacePtr()->getName(), "Open Sans");
     third.reset();
     EXPECT_FALSE (SharedFonts::hasInstance());
@@ -196,7 +196,7 @@ TEST_F (SharedFontsTest, LastProcessorToGoReleasesTheFonts)
 
 TEST_F (SharedFontsTest, PlainFontsResolveToOpenSansRegularThroughTheDefaultLook)
 {
-    LookAndFeelCustom look;
+    LookAndFeelOverlay look;
     juce::ScalableLookAndFeel::makeDefaultLook (&look);
 
     const auto drawnTypeface = [] (const juce::String& text)

@@ -1,23 +1,23 @@
 #pragma once
 
 #include "core/KestruneAudioProcessor.h"
-#include "dsp/XovCalderwispAudioProcessor.h"
+#include "support/kestrune/TestProduct.h"
 
 #include <functional>
 #include <vector>
 
 namespace testsupport
 {
-    /** A product with any number of plain parameters that records which parameters reach its
-        parameterChanged, and can react to them. */
+    /** A product with the test product's parameters, or any number of plain ones, that records
+        which parameters reach its parameterChanged, and can react to them. */
     class RecordingProcessor : public KestruneAudioProcessor
     {
     public:
-        explicit RecordingProcessor (std::unique_ptr<ParamManager> manager = XovCalderwispAudioProcessor::createParamManager())
+        explicit RecordingProcessor (std::unique_ptr<ParamManager> manager = TestProduct::createParamManager())
             : KestruneAudioProcessor (std::move (manager),
                                       BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                                        .withOutput ("Output", juce::AudioChannelSet::stereo(), true),
-                                      XovCalderwispAudioProcessor::productTitle)
+                                      TestProduct::title)
         {
         }
 

@@ -231,3 +231,39 @@ TEST_F (ProductParameterSetTest, PresetDocumentNumbering)
     P::readFactoryPresets (*manager, *same);
     EXPECT_FALSE (manager->namesChanged);
 }
+
+TEST_F (ProductParameterSetTest, AFreshInstanceStateHoldsEveryParameterByTextAndNumber)
+{
+    P processor;
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    ASSERT_GT (block.getSize(), 9u);
+
+    const auto* text = static_cast<const char*> (block.getData());
+    EXPECT_EQ (std::string (text + 8, block.getSize() - 9),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?> "
+               "<XOVCalderwisp freq=\"21000\" bypass=\"Off\" bypassAll=\"Off\" analyserIn=\"On\""
+               " analyserOut=\"On\" slope=\"65.0\" mix=\"100.0\" dynamic=\"Off\" nyquistZero=\"Off\""
+               " analyserTilt=\"On\" analyzerSmoothing=\"Raw\" _HostBypassed_=\"0\"><logical freq=\"21000.0\""
+               " bypass=\"0.0\" bypassAll=\"0.0\" analyserIn=\"1.0\" analyserOut=\"1.0\" slope=\"65.0\" mix=\"100.0\""
+               " dynamic=\"0.0\" nyquistZero=\"0.0\" analyserTilt=\"1.0\" analyzerSmoothing=\"0.0\"/></XOVCalderwisp>");
+}
+
+TEST (ProcessingFrame, HostAnswers)
+{
+    XovCalderwispAudioProcessor processor;
+    EXPECT_EQ (processor.getName(), "XOV Calderwisp");
+    EXPECT_TRUE (processor.supportsDoublePrecisionProcessing());
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_EQ (processor.getBypassParameter(), processor.getParameters()[XovCalderwispAudioProcessor::bypassIndex]);
+    EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+
+    juce::AudioProcessor::BusesLayout monoToStereo;
+    monoToStereo.inputBuses.add (juce::AudioChannelSet::mono());
+    monoToStereo.outputBuses.add (juce::AudioChannelSet::stereo());
+    EXPECT_FALSE (processor.checkBusesLayoutSupported (monoToStereo));
+}

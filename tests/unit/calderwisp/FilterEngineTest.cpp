@@ -1,5 +1,5 @@
 #include "dsp/FilterDesign.h"
-#include "support/ProductHarness.h"
+#include "support/calderwisp/ProductHarness.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "dsp/XovCalderwispAudioProcessor.h"
 #include "lookandfeel/IconGlyphs.h"
 #include "lookandfeel/LookAndFeelCustom.h"
 #include "lookandfeel/LookAndFeelCustomSymbol.h"
 #include "lookandfeel/LookAndFeelGRSlider.h"
 #include "lookandfeel/SharedFonts.h"
+#include "support/kestrune/TestProduct.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +95,7 @@ namespace
 
 TEST_F (LookLifecycleTest, ProcessorsGoBeforeTheLooks)
 {
-    auto processor = std::make_unique<XovCalderwispAudioProcessor>();
+    auto processor = std::make_unique<testsupport::TestProduct>();
     auto panel = std::make_unique<ProductPanel>();
 
     for (float scale : { 1.0f, 1.25f, 1.5f })
@@ -117,15 +117,15 @@ TEST_F (LookLifecycleTest, ProcessorsGoBeforeTheLooks)
     EXPECT_NE (dynamic_cast<LookAndFeelCustom*> (&juce::LookAndFeel::getDefaultLookAndFeel()),
                &juce::LookAndFeel::getDefaultLookAndFeel()) ;
 
-    auto later = std::make_unique<XovCalderwispAudioProcessor>();
+    auto later = std::make_unique<testsupport::TestProduct>();
     later.reset();
     EXPECT_FALSE (SharedFonts::hasInstance());
 }
 
 TEST_F (LookLifecycleTest, LooksGoBeforeTheProcessors)
 {
-    auto first = std::make_unique<XovCalderwispAudioProcessor>();
-    auto second = std::make_unique<XovCalderwispAudioProcessor>();
+    auto first = std::make_unique<testsupport::TestProduct>();
+    auto second = std::make_unique<testsupport::TestProduct>();
 
     {
         ProductPanel panel;
@@ -150,7 +150,7 @@ TEST_F (LookLifecycleTest, LooksGoBeforeTheProcessors)
 
 TEST_F (LookLifecycleTest, TwoPanelsShareFontsAndTheIconTypeface)
 {
-    auto processor = std::make_unique<XovCalderwispAudioProcessor>();
+    auto processor = std::make_unique<testsupport::TestProduct>();
     const auto icons = getIconTypeface();
 
     auto one = std::make_unique<ProductPanel>();

@@ -4,7 +4,6 @@
 
 #include "core/KestruneAudioProcessor.h"
 #include "core/StateController.h"
-#include "dsp/XovCalderwispAudioProcessor.h"
 #include "editor/EditInstanceNameOverlay.h"
 #include "editor/InfoBanner.h"
 #include "editor/PresetConfirmOverlays.h"
@@ -12,6 +11,7 @@
 #include "support/OnScreen.h"
 #include "support/RecordingRenderer.h"
 #include "support/StateFixtures.h"
+#include "support/kestrune/TestProduct.h"
 
 using namespace testsupport;
 
@@ -241,7 +241,7 @@ TEST_F (OverlayFixture, NameOverlayLayoutsAtEachScale)
         { 1.5f,  { 0, 0, 540, 210 }, { 171, 99, 345, 30 }, { 339, 152, 180, 39 }, { 216, 152, 120, 39 } },
     };
 
-    XovCalderwispAudioProcessor processor;
+    testsupport::TestProduct processor;
 
     for (const auto& c : cases)
     {
@@ -398,7 +398,7 @@ TEST_F (OverlayFixture, ConfirmButtonsSendTheirActionBeforeTheCloseRequest)
 //==============================================================================
 TEST_F (OverlayFixture, NameFieldsTakeOnlyTheAllowedCharactersTypedOrPasted)
 {
-    XovCalderwispAudioProcessor processor;
+    testsupport::TestProduct processor;
     AddUserPresetOverlay add ("T", controller);
     EditInstanceNameOverlay rename ("T", processor);
 
@@ -505,7 +505,7 @@ TEST_F (OverlayFixture, AcceptingSendsTheTrimmedNameBeforeTheCloseRequest)
 
 TEST_F (OverlayFixture, InstanceNameEnablingAndRenaming)
 {
-    XovCalderwispAudioProcessor first, second;
+    testsupport::TestProduct first, second;
     first.setInstanceName ("Kick bus", false);
     second.setInstanceName ("Snare", false);
 

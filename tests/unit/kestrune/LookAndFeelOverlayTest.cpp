@@ -1,8 +1,12 @@
 #include "lookandfeel/LookAndFeelOverlay.h"
 #include "lookandfeel/SharedFonts.h"
+#include "support/LookChecks.h"
 #include "support/RecordingRenderer.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
 
 namespace
 {
@@ -222,7 +226,14 @@ TEST_F (OverlayLookTest, SizesAtTheThreeScales)
         look.positionComboBoxText (box, label);
         EXPECT_EQ (label.getBounds(), juce::Rectangle<int> (1, 1, 150 - c.comboInset, 24 - c.comboInset));
         EXPECT_FLOAT_EQ (label.getFont().getHeight(), 15.0f);   // min (15, 0.85 × 24), not scaled
+        EXPECT_EQ (label.getFont().getTypefacePtr(), SharedFonts::getTypeface (SharedFonts::regular));
+
+        EXPECT_FLOAT_EQ (look.getLabelFont (label).getHeight(), 14.0f * c.scale);
+        EXPECT_FLOAT_EQ (look.getPopupMenuFont().getHeight(), 14.0f * c.scale);
     }
+
+    // The box's text is a plain label.
+    testsupport::expectPlainComboTextBox (look, box);
 }
 
 TEST_F (OverlayLookTest, LabelsAreFramedAndNeverSquashed)
@@ -352,4 +363,96 @@ TEST_F (OverlayLookTest, OnlyACloseButtonForWindows)
     EXPECT_GT (image.getPixelAt (10, 10).getAlpha(), 0x80);
     EXPECT_EQ (image.getPixelAt (10, 3).getAlpha(), 0);
     EXPECT_LT (image.getPixelAt (10, 10).getBrightness(), 0.1f);
+}
+
+TEST_F (OverlayLookTest, TooltipsAreLeftAlignedBalancedLinesInTheTooltipColours)
+{
+    const juce::String tip ("Shows where the plug-in keeps its settings, presets and the backup of the last import, "
+                            "and which of them the buttons below export, import or delete.");
+
+    for (float scale : scales)
+    {
+        look.scale = scale;
+
+        // Regular 14 × scale, the attributed string's own left alignment, lines balanced
+        // within int (300.5 × scale).
+        juce::AttributedString text;
+        text.append (tip, SharedFonts::getRegular (14.0f * scale), juce::Colours::black);
+        juce::TextLayout expected;
+        expected.createLayoutWithBalancedLineLengths (text, (float) scaledLength (300.5f, scale));
+        ASSERT_GT (expected.getNumLines(), 1);
+
+        const auto bounds = look.getTooltipBounds (tip, { 700, 500 }, { 0, 0, 1920, 1080 });
+        EXPECT_EQ (bounds, juce::Rectangle<int> ((int) expected.getWidth(), (int) expected.getHeight())) << scale;
+
+        const auto drawn = RecordingRenderer::draw (bounds.getWidth(), bounds.getHeight(), [&] (juce::Graphics& g)
+        {
+            look.drawTooltip (g, tip, bounds.getWidth(), bounds.getHeight());
+        });
+
+        const auto fills = drawn.pathFills();
+        ASSERT_EQ (fills.size(), 1u);
+        EXPECT_EQ (fills[0].colour().getARGB(), 0xffffffffu);
+        EXPECT_EQ (fills[0].pixelPath().getBounds(), bounds.toFloat());
+
+        const auto glyphs = drawn.glyphs();
+        ASSERT_FALSE (glyphs.empty());
+        std::set<float> lineStarts;
+        float lastY = -1.0f;
+
+        for (const auto& glyph : glyphs)
+        {
+            EXPECT_EQ (glyph.colour().getARGB(), 0xff000000u);
+            EXPECT_FLOAT_EQ (glyph.font.getHeight(), 14.0f * scale);
+
+            if (glyph.position.y != lastY)
+                lineStarts.insert (glyph.position.x);
+
+            lastY = glyph.position.y;
+        }
+
+        // Every line starts at the left edge.
+        EXPECT_EQ (lineStarts.size(), 1u) << scale;
+        EXPECT_NEAR (*lineStarts.begin(), 0.0f, 0.01f) << scale;
+    }
+}
+
+TEST_F (OverlayLookTest, MenuItemsAreJucesOwn)
+{
+    // The items of this look's (dark) menus are drawn by JUCE's own V4 look, on this look's
+    // colours and fonts.
+    struct Case { bool separator, active, highlighted, ticked, subMenu; const char* shortcut; };
+    const Case cases[] = {
+        { true,  true,  false, false, false, "" },
+        { false, true,  false, true,  false, "" },
+        { false, true,  true,  false, true,  "Ctrl+Z" },
+        { false, false, true,  true,  false, "" },
+    };
+
+    for (float scale : scales)
+    {
+        look.scale = scale;
+
+        for (const auto& c : cases)
+        {
+            const auto draw = [&] (bool juceOwn)
+            {
+                return RecordingRenderer::draw (240, 24, [&] (juce::Graphics& g)
+                {
+                    const juce::Rectangle<int> area (0, 0, 240, 24);
+
+                    if (juceOwn)
+                        look.juce::LookAndFeel_V4::drawPopupMenuItem (g, area, c.separator, c.active, c.highlighted, c.ticked,
+                                                                      c.subMenu, "Rename", c.shortcut, nullptr, nullptr);
+                    else
+                        look.drawPopupMenuItem (g, area, c.separator, c.active, c.highlighted, c.ticked,
+                                                c.subMenu, "Rename", c.shortcut, nullptr, nullptr);
+                });
+            };
+
+            const auto drawn = draw (false);
+            EXPECT_FALSE (drawn.events.empty());
+            EXPECT_TRUE (drawn.drawsTheSameAs (draw (true))) << scale << " " << c.separator << c.highlighted;
+        }
+    }
 }

@@ -1,4 +1,4 @@
-#include "dsp/XovCalderwispAudioProcessor.h"
+#include "support/kestrune/TestProduct.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 namespace
 {
-    using Processor = XovCalderwispAudioProcessor;
+    using Processor = testsupport::TestProduct;
 }
 
 TEST (InstanceNames, FreshInstancesTakeTheSmallestFreeNumber)
@@ -14,14 +14,14 @@ TEST (InstanceNames, FreshInstancesTakeTheSmallestFreeNumber)
     auto first = std::make_unique<Processor>();
     auto second = std::make_unique<Processor>();
     auto third = std::make_unique<Processor>();
-    EXPECT_EQ (first->getInstanceName(), "XOV Calderwisp (1)");
-    EXPECT_EQ (second->getInstanceName(), "XOV Calderwisp (2)");
-    EXPECT_EQ (third->getInstanceName(), "XOV Calderwisp (3)");
+    EXPECT_EQ (first->getInstanceName(), "Kestrune Test (1)");
+    EXPECT_EQ (second->getInstanceName(), "Kestrune Test (2)");
+    EXPECT_EQ (third->getInstanceName(), "Kestrune Test (3)");
     EXPECT_TRUE (first->hasAutomaticName());
 
     second.reset();
     Processor fourth;
-    EXPECT_EQ (fourth.getInstanceName(), "XOV Calderwisp (2)");
+    EXPECT_EQ (fourth.getInstanceName(), "Kestrune Test (2)");
 }
 
 TEST (InstanceNames, RenamingRules)

@@ -1,6 +1,6 @@
 #include "core/StateBlob.h"
-#include "dsp/XovCalderwispAudioProcessor.h"
 #include "support/StateFixtures.h"
+#include "support/kestrune/TestProduct.h"
 
 #include <chrono>
 #include <climits>
@@ -9,13 +9,15 @@
 #include <thread>
 
 using namespace testsupport;
-using P = XovCalderwispAudioProcessor;
+using P = TestProduct;
 
 namespace
 {
     using Bytes = std::vector<uint8_t>;
 
     const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
+    const juce::String fileName = juce::String (P::title) + ".conf";
+    constexpr int firstUserSlot = P::numFactoryPresets;
 
     Bytes blobOf (const std::string& text, int64_t lengthField = -1)
     {
@@ -87,24 +89,24 @@ namespace
     {
     protected:
         /** Programs and values away from the defaults, all on their display texts, with changes
-            the current slot has not taken over (dynamic, smoothing, mix). */
+            the current slot has not taken over (boost, mode, level). */
         void makeLivedInState (P& processor)
         {
             processor.setCurrentProgram (3);
-            set (processor, P::freqIndex, 24000.0);
-            set (processor, P::mixIndex, 62.5);
-            set (processor, P::slopeIndex, 77.7);
+            set (processor, P::toneIndex, 12000.0);
+            set (processor, P::levelIndex, 62.5);
+            set (processor, P::widthIndex, 77.7);
             set (processor, P::bypassIndex, 1.0);
-            set (processor, P::analyserOutIndex, 0.0);
-            set (processor, P::nyquistZeroIndex, 1.0);
+            set (processor, P::meterIndex, 0.0);
             restore (processor, save (processor));
 
-            set (processor, P::dynamicIndex, 1.0);
-            set (processor, P::analyzerSmoothingIndex, 2.0);
-            set (processor, P::mixIndex, 12.5);
+            set (processor, P::boostIndex, 0.0);
+            set (processor, P::modeIndex, 2.0);
+            set (processor, P::levelIndex, 12.5);
 
             const auto& manager = processor.getStateController().getParamManager();
-            ASSERT_EQ (manager.presets[3].getValue (P::mixIndex), 62.5);
+            ASSERT_EQ (manager.presets[3].getValue (P::levelIndex), 62.5);
+            ASSERT_EQ (manager.presets[3].getValue (P::boostIndex), 1.0);
             laggingSlot = manager.presets[3];
             laggingA = manager.stateA;
             laggingB = manager.stateB;
@@ -135,11 +137,9 @@ TEST_F (HostStateTest, BlobOfAFreshInstance)
     EXPECT_EQ (std::memcmp (blob.data(), "VC2!", 4), 0);
     EXPECT_EQ (juce::ByteOrder::littleEndianInt (blob.data() + 4), blob.size() - 9);
     EXPECT_EQ (blob.back(), 0);
-    EXPECT_EQ (textOf (blob), declaration + "<XOVCalderwisp freq=\"21000\" bypass=\"Off\" bypassAll=\"Off\" analyserIn=\"On\""
-                              " analyserOut=\"On\" slope=\"65.0\" mix=\"100.0\" dynamic=\"Off\" nyquistZero=\"Off\""
-                              " analyserTilt=\"On\" analyzerSmoothing=\"Raw\" _HostBypassed_=\"0\"><logical freq=\"21000.0\""
-                              " bypass=\"0.0\" bypassAll=\"0.0\" analyserIn=\"1.0\" analyserOut=\"1.0\" slope=\"65.0\" mix=\"100.0\""
-                              " dynamic=\"0.0\" nyquistZero=\"0.0\" analyserTilt=\"1.0\" analyzerSmoothing=\"0.0\"/></XOVCalderwisp>");
+    EXPECT_EQ (textOf (blob), declaration + "<KestruneTest tone=\"8000\" bypass=\"Off\" level=\"100.0\" width=\"50.0\""
+                              " mode=\"Soft\" boost=\"Off\" meter=\"On\" _HostBypassed_=\"0\"><logical tone=\"8000.0\""
+                              " bypass=\"0.0\" level=\"100.0\" width=\"50.0\" mode=\"0.0\" boost=\"0.0\" meter=\"1.0\"/></KestruneTest>");
 
     // Whatever the host's block held before is replaced.
     juce::MemoryBlock used (4096, true);
@@ -149,52 +149,51 @@ TEST_F (HostStateTest, BlobOfAFreshInstance)
 
 TEST_F (HostStateTest, RestoreBringsBackTheSavedValuesAndLeavesThePresetsAlone)
 {
-    writeText ("XOV Calderwisp.conf", R"(<?xml version="1.0" encoding="UTF-8"?>
-        <Kestrune><presets><preset _No_="1000" _Name_="Mine" freq="18000" mix="75.0"/></presets></Kestrune>)");
+    writeText (fileName, R"(<?xml version="1.0" encoding="UTF-8"?>
+        <Kestrune><presets><preset _No_="1000" _Name_="Mine" tone="18000" level="75.0"/></presets></Kestrune>)");
 
+    // "Subtle" gives the mode its value.
     P processor;
     processor.setCurrentProgram (2);
-    set (processor, P::freqIndex, 20543.0);
-    set (processor, P::mixIndex, 33.34);
-    set (processor, P::slopeIndex, 42.26);
-    set (processor, P::nyquistZeroIndex, 1.0);
-    set (processor, P::analyzerSmoothingIndex, 2.0);
+    set (processor, P::toneIndex, 12345.0);
+    set (processor, P::levelIndex, 33.34);
+    set (processor, P::widthIndex, 42.26);
+    set (processor, P::boostIndex, 1.0);
     const auto saved = save (processor);
-    EXPECT_NE (textOf (saved).find ("freq=\"20500\" "), std::string::npos) << textOf (saved);
+    EXPECT_NE (textOf (saved).find ("tone=\"12300\" "), std::string::npos) << textOf (saved);
 
-    set (processor, P::freqIndex, 29000.0);
-    set (processor, P::mixIndex, 90.0);
-    set (processor, P::analyzerSmoothingIndex, 0.0);
-    processor.setCurrentProgram (4);
+    set (processor, P::toneIndex, 19000.0);
+    set (processor, P::levelIndex, 90.0);
+    set (processor, P::boostIndex, 0.0);
+    processor.setCurrentProgram (1);
     const int cursor = processor.getStateController().undoHistory.getCursor();
 
     restore (processor, saved);
 
     // The exact values, not only what their display texts show.
-    EXPECT_EQ (valueOf (processor, P::freqIndex), 20543.0);
-    EXPECT_EQ (valueOf (processor, P::mixIndex), 33.34);
-    EXPECT_EQ (valueOf (processor, P::slopeIndex), 42.26);
-    EXPECT_EQ (valueOf (processor, P::nyquistZeroIndex), 1.0);
-    EXPECT_EQ (valueOf (processor, P::dynamicIndex), 1.0);
-    EXPECT_EQ (valueOf (processor, P::analyzerSmoothingIndex), 2.0);
+    EXPECT_EQ (valueOf (processor, P::toneIndex), 12345.0);
+    EXPECT_EQ (valueOf (processor, P::levelIndex), 33.34);
+    EXPECT_EQ (valueOf (processor, P::widthIndex), 42.26);
+    EXPECT_EQ (valueOf (processor, P::boostIndex), 1.0);
+    EXPECT_EQ (valueOf (processor, P::modeIndex), 1.0);
     EXPECT_EQ (save (processor), saved);
 
     // Defaults stay those of the current slot; the slot and A/B take the values over.
     auto& manager = processor.getStateController().getParamManager();
-    EXPECT_EQ (processor.getParameterAt (P::slopeIndex).getDefaultValue(), 100.0);
-    EXPECT_EQ (manager.presets[4].getValue (P::mixIndex), 33.34);
-    EXPECT_EQ (manager.stateB.getValue (P::mixIndex), 33.34);
+    EXPECT_EQ (processor.getParameterAt (P::widthIndex).getDefaultValue(), 100.0);
+    EXPECT_EQ (manager.presets[1].getValue (P::levelIndex), 33.34);
+    EXPECT_EQ (manager.stateB.getValue (P::levelIndex), 33.34);
     EXPECT_TRUE (processor.getStateController().presetModified);
 
     // No undo step; the program, the names and the stored user preset stay.
     EXPECT_EQ (processor.getStateController().undoHistory.getCursor(), cursor);
-    EXPECT_EQ (processor.getCurrentProgram(), 4);
-    EXPECT_EQ (processor.getProgramName (6), "Mine");
-    EXPECT_TRUE (manager.presets[6].stored);
-    EXPECT_EQ (manager.presets[6].getValue (P::freqIndex), 18000.0);
+    EXPECT_EQ (processor.getCurrentProgram(), 1);
+    EXPECT_EQ (processor.getProgramName (firstUserSlot), "Mine");
+    EXPECT_TRUE (manager.presets[firstUserSlot].stored);
+    EXPECT_EQ (manager.presets[firstUserSlot].getValue (P::toneIndex), 18000.0);
 
-    processor.setCurrentProgram (6);
-    EXPECT_EQ (valueOf (processor, P::mixIndex), 75.0);
+    processor.setCurrentProgram (firstUserSlot);
+    EXPECT_EQ (valueOf (processor, P::levelIndex), 75.0);
 }
 
 TEST_F (HostStateTest, TextsAloneReadAsBeforeAndAHandEditedTextWinsOverItsOldNumber)
@@ -202,30 +201,30 @@ TEST_F (HostStateTest, TextsAloneReadAsBeforeAndAHandEditedTextWinsOverItsOldNum
     P processor;
     const auto text = [] (const std::string& logical)
     {
-        return blobOf (declaration + "<XOVCalderwisp freq=\"20500\" mix=\"33.3\" slope=\"42.3\" nyquistZero=\"On\">" + logical + "</XOVCalderwisp>");
+        return blobOf (declaration + "<KestruneTest tone=\"12300\" level=\"33.3\" width=\"42.3\" boost=\"On\">" + logical + "</KestruneTest>");
     };
 
-    const struct { std::string logical; double freq, mix, slope, nyquistZero; } cases[] = {
+    const struct { std::string logical; double tone, level, width, boost; } cases[] = {
         // A state written with the texts only: the values they stand for.
-        { "",                                                                 20500.0, 33.3,  42.3,  1.0 },
+        { "",                                                                     12300.0, 33.3,  42.3,  1.0 },
         // Numbers the texts show: the numbers.
-        { "<logical freq=\"20543\" mix=\"33.34\" slope=\"42.26\" nyquistZero=\"0.75\"/>", 20543.0, 33.34, 42.26, 0.75 },
+        { "<logical tone=\"12345\" level=\"33.34\" width=\"42.26\" boost=\"0.75\"/>", 12345.0, 33.34, 42.26, 0.75 },
         // Numbers the texts no longer show (the texts were edited): the texts.
-        { "<logical freq=\"23000\" mix=\"12.5\" slope=\"42.26\" nyquistZero=\"0.25\"/>",  20500.0, 33.3,  42.26, 1.0 },
+        { "<logical tone=\"15000\" level=\"12.5\" width=\"42.26\" boost=\"0.25\"/>",  12300.0, 33.3,  42.26, 1.0 },
     };
 
     for (const auto& c : cases)
     {
-        set (processor, P::freqIndex, 29000.0);
-        set (processor, P::mixIndex, 90.0);
-        set (processor, P::slopeIndex, 10.0);
-        set (processor, P::nyquistZeroIndex, 0.0);
+        set (processor, P::toneIndex, 19000.0);
+        set (processor, P::levelIndex, 90.0);
+        set (processor, P::widthIndex, 10.0);
+        set (processor, P::boostIndex, 0.0);
         restore (processor, text (c.logical));
 
-        EXPECT_EQ (valueOf (processor, P::freqIndex), c.freq) << c.logical;
-        EXPECT_EQ (valueOf (processor, P::mixIndex), c.mix) << c.logical;
-        EXPECT_EQ (valueOf (processor, P::slopeIndex), c.slope) << c.logical;
-        EXPECT_EQ (valueOf (processor, P::nyquistZeroIndex), c.nyquistZero) << c.logical;
+        EXPECT_EQ (valueOf (processor, P::toneIndex), c.tone) << c.logical;
+        EXPECT_EQ (valueOf (processor, P::levelIndex), c.level) << c.logical;
+        EXPECT_EQ (valueOf (processor, P::widthIndex), c.width) << c.logical;
+        EXPECT_EQ (valueOf (processor, P::boostIndex), c.boost) << c.logical;
     }
 }
 
@@ -237,11 +236,11 @@ TEST_F (HostStateTest, RandomValuesComeBackBitForBitThroughStatesAndUserPresets)
     for (int round = 0; round < 20; ++round)
     {
         ProductSettingsStore::getProcessStore().releaseCache();
-        dataFile ("XOV Calderwisp.conf").deleteFile();
+        dataFile (fileName).deleteFile();
 
         std::vector<float> values;
         P first;
-        first.getStateController().loadPreset (6);   // an empty user slot
+        first.getStateController().loadPreset (firstUserSlot);   // an empty user slot
         for (int i = 0; i < P::numParameters; ++i)
         {
             // Tiny values too: their numbers take the exponent form.
@@ -265,7 +264,7 @@ TEST_F (HostStateTest, RandomValuesComeBackBitForBitThroughStatesAndUserPresets)
 
         // The user preset, loaded into a fresh instance and reverted right after its save.
         P third;
-        third.setCurrentProgram (6);
+        third.setCurrentProgram (firstUserSlot);
         EXPECT_EQ (normalisedOf (third), values) << "preset, round " << round;
         EXPECT_FALSE (third.getStateController().presetModified) << round;
 
@@ -278,34 +277,34 @@ TEST_F (HostStateTest, OnlyThisProductsElementIsRead)
 {
     P processor;
 
-    restore (processor, blobOf (declaration + "<xovcalderwisp mix=\"12.0\"/>"));
-    EXPECT_EQ (valueOf (processor, P::mixIndex), 12.0);
+    restore (processor, blobOf (declaration + "<kestrunetest level=\"12.0\"/>"));
+    EXPECT_EQ (valueOf (processor, P::levelIndex), 12.0);
 
-    for (const char* other : { "<XOVCalderwispTwo mix=\"13.0\"/>", "<OtherPlugin mix=\"13.0\"/>", "<XOV_Calderwisp mix=\"13.0\"/>" })
+    for (const char* other : { "<KestruneTestTwo level=\"13.0\"/>", "<OtherPlugin level=\"13.0\"/>", "<Kestrune_Test level=\"13.0\"/>" })
     {
         restore (processor, blobOf (declaration + other));
-        EXPECT_EQ (valueOf (processor, P::mixIndex), 12.0) << other;
+        EXPECT_EQ (valueOf (processor, P::levelIndex), 12.0) << other;
     }
 
     // Without the declaration, with a comment before it, or with a length beyond the blob.
-    restore (processor, blobOf ("<XOVCalderwisp mix=\"14.0\"/>"));
-    EXPECT_EQ (valueOf (processor, P::mixIndex), 14.0);
-    restore (processor, blobOf ("<!-- saved --><XOVCalderwisp mix=\"15.0\"/>"));
-    EXPECT_EQ (valueOf (processor, P::mixIndex), 15.0);
-    restore (processor, blobOf ("<XOVCalderwisp mix=\"16.0\"/>", 0xffffffff));
-    EXPECT_EQ (valueOf (processor, P::mixIndex), 16.0);
+    restore (processor, blobOf ("<KestruneTest level=\"14.0\"/>"));
+    EXPECT_EQ (valueOf (processor, P::levelIndex), 14.0);
+    restore (processor, blobOf ("<!-- saved --><KestruneTest level=\"15.0\"/>"));
+    EXPECT_EQ (valueOf (processor, P::levelIndex), 15.0);
+    restore (processor, blobOf ("<KestruneTest level=\"16.0\"/>", 0xffffffff));
+    EXPECT_EQ (valueOf (processor, P::levelIndex), 16.0);
 
     // Plain XML that is not the system's own writing is still read: any UTF-8, references,
     // single quotes, blanks around "=", comments, character data, children and what follows.
     const char* wellFormed[] = {
-        "<XOVCalderwisp note=\"Caf\xc3\xa9 \xf0\x9f\x8e\x9b &amp; &#233;&#x1F39B;\" mix='17.0'/>",
-        "<XOVCalderwisp\r\n  mix = \"17.0\" >text<!-- a comment --><![CDATA[<not a tag>]]><child a=\"1\"><b/></child></XOVCalderwisp> trailing <junk",
+        "<KestruneTest note=\"Caf\xc3\xa9 \xf0\x9f\x8e\x9b &amp; &#233;&#x1F39B;\" level='17.0'/>",
+        "<KestruneTest\r\n  level = \"17.0\" >text<!-- a comment --><![CDATA[<not a tag>]]><child a=\"1\"><b/></child></KestruneTest> trailing <junk",
     };
     for (const char* text : wellFormed)
     {
-        set (processor, P::mixIndex, 1.0);
+        set (processor, P::levelIndex, 1.0);
         restore (processor, blobOf (text));
-        EXPECT_EQ (valueOf (processor, P::mixIndex), 17.0) << text;
+        EXPECT_EQ (valueOf (processor, P::levelIndex), 17.0) << text;
     }
 }
 
@@ -314,18 +313,18 @@ TEST_F (HostStateTest, AStateMovesOnlyWhatItNamesAndCanRead)
     P processor;
     makeLivedInState (processor);
 
-    restore (processor, blobOf (declaration + "<XOVCalderwisp freq=\"20000\" mix=\"much\" slope=\"nan\"/>"));
+    restore (processor, blobOf (declaration + "<KestruneTest tone=\"2000\" level=\"much\" width=\"nan\"/>"));
 
-    EXPECT_EQ (valueOf (processor, P::freqIndex), 20000.0);
-    // The current slot still holds 62.5 and no dynamic: the parameters keep what they have.
-    EXPECT_EQ (valueOf (processor, P::mixIndex), 12.5);
-    EXPECT_EQ (valueOf (processor, P::dynamicIndex), 1.0);
-    EXPECT_EQ (valueOf (processor, P::analyzerSmoothingIndex), 2.0);
-    EXPECT_EQ (valueOf (processor, P::slopeIndex), 77.7);
+    EXPECT_EQ (valueOf (processor, P::toneIndex), 2000.0);
+    // The current slot still holds 62.5 and the boost on: the parameters keep what they have.
+    EXPECT_EQ (valueOf (processor, P::levelIndex), 12.5);
+    EXPECT_EQ (valueOf (processor, P::boostIndex), 0.0);
+    EXPECT_EQ (valueOf (processor, P::modeIndex), 2.0);
+    EXPECT_EQ (valueOf (processor, P::widthIndex), 77.7);
 
     // The exact number of a "logical" child stands in for a text that cannot be read.
-    restore (processor, blobOf ("<XOVCalderwisp mix=\"much\"><logical mix=\"44.25\"/></XOVCalderwisp>"));
-    EXPECT_EQ (valueOf (processor, P::mixIndex), 44.25);
+    restore (processor, blobOf ("<KestruneTest level=\"much\"><logical level=\"44.25\"/></KestruneTest>"));
+    EXPECT_EQ (valueOf (processor, P::levelIndex), 44.25);
 }
 
 TEST_F (HostStateTest, DamagedBlobsChangeNothing)
@@ -337,9 +336,9 @@ TEST_F (HostStateTest, DamagedBlobsChangeNothing)
 
     auto withByte = [&] (size_t index, uint8_t value) { auto b = good; b[index] = value; return b; };
     auto cut = [&] (size_t size) { return Bytes (good.begin(), good.begin() + (std::ptrdiff_t) size); };
-    auto element = [] (const std::string& inside) { return blobOf (declaration + "<XOVCalderwisp " + inside + "/>"); };
+    auto element = [] (const std::string& inside) { return blobOf (declaration + "<KestruneTest " + inside + "/>"); };
 
-    std::string deep = "<XOVCalderwisp mix=\"50.0\">";
+    std::string deep = "<KestruneTest level=\"50.0\">";
     for (int i = 0; i < 100000; ++i) deep += "<a>";
 
     struct Case { const char* what; Bytes blob; };
@@ -348,36 +347,36 @@ TEST_F (HostStateTest, DamagedBlobsChangeNothing)
         { "eight bytes",                   cut (8) },
         { "one byte",                      cut (1) },
         { "other magic",                   withByte (3, '?') },
-        { "length zero",                   blobOf (declaration + "<XOVCalderwisp mix=\"50.0\"/>", 0) },
-        { "length cuts the element",       blobOf (declaration + "<XOVCalderwisp mix=\"50.0\"/>", 50) },
+        { "length zero",                   blobOf (declaration + "<KestruneTest level=\"50.0\"/>", 0) },
+        { "length cuts the element",       blobOf (declaration + "<KestruneTest level=\"50.0\"/>", 50) },
         { "text cut short",                cut (good.size() / 2) },
-        { "not XML",                       blobOf ("mix=50") },
+        { "not XML",                       blobOf ("level=50") },
         { "only a declaration",            blobOf (declaration) },
-        { "another product's element",     blobOf (declaration + "<Other mix=\"50.0\"/>") },
-        { "invalid UTF-8",                 blobOf ("<XOVCalderwisp mix=\"50.0\" name=\"\xc3(\"/>") },
-        { "overlong UTF-8",                blobOf ("<XOVCalderwisp mix=\"50.0\" name=\"\xc0\xaf\"/>") },
-        { "UTF-8 surrogate",               blobOf ("<XOVCalderwisp mix=\"50.0\" name=\"\xed\xa0\x80\"/>") },
-        { "unclosed element",              blobOf ("<XOVCalderwisp mix=\"50.0\">") },
-        { "unclosed value",                blobOf ("<XOVCalderwisp mix=\"50.0/>") },
-        { "crossed tags",                  blobOf ("<XOVCalderwisp mix=\"50.0\"><a></b></XOVCalderwisp>") },
-        { "name starting with a digit",    blobOf ("<XOVCalderwisp 1mix=\"2\" mix=\"50.0\"/>") },
-        { "tag starting with a digit",     blobOf ("<XOVCalderwisp mix=\"50.0\"><9/></XOVCalderwisp>") },
-        { "name with a dash first",        blobOf ("<XOVCalderwisp -x=\"2\" mix=\"50.0\"/>") },
-        { "non-ASCII name",                blobOf ("<XOVCalderwisp mix\xc3\xa9=\"2\" mix=\"50.0\"/>") },
-        { "unknown entity",                element ("mix=\"&fifty;\"") },
-        { "reference to zero",             element ("mix=\"5&#0;\"") },
-        { "reference to a surrogate",      element ("mix=\"5&#xD800;\"") },
-        { "reference beyond Unicode",      element ("mix=\"5&#x110000;\"") },
-        { "reference too long",            element ("mix=\"5&#99999999999999;\"") },
-        { "self-expanding entity",         blobOf ("<!DOCTYPE x [<!ENTITY q \"x\"> <!ENTITY a \"abcd&a;\">]><XOVCalderwisp mix=\"&a;\"/>") },
+        { "another product's element",     blobOf (declaration + "<Other level=\"50.0\"/>") },
+        { "invalid UTF-8",                 blobOf ("<KestruneTest level=\"50.0\" name=\"\xc3(\"/>") },
+        { "overlong UTF-8",                blobOf ("<KestruneTest level=\"50.0\" name=\"\xc0\xaf\"/>") },
+        { "UTF-8 surrogate",               blobOf ("<KestruneTest level=\"50.0\" name=\"\xed\xa0\x80\"/>") },
+        { "unclosed element",              blobOf ("<KestruneTest level=\"50.0\">") },
+        { "unclosed value",                blobOf ("<KestruneTest level=\"50.0/>") },
+        { "crossed tags",                  blobOf ("<KestruneTest level=\"50.0\"><a></b></KestruneTest>") },
+        { "name starting with a digit",    blobOf ("<KestruneTest 1level=\"2\" level=\"50.0\"/>") },
+        { "tag starting with a digit",     blobOf ("<KestruneTest level=\"50.0\"><9/></KestruneTest>") },
+        { "name with a dash first",        blobOf ("<KestruneTest -x=\"2\" level=\"50.0\"/>") },
+        { "non-ASCII name",                blobOf ("<KestruneTest level\xc3\xa9=\"2\" level=\"50.0\"/>") },
+        { "unknown entity",                element ("level=\"&fifty;\"") },
+        { "reference to zero",             element ("level=\"5&#0;\"") },
+        { "reference to a surrogate",      element ("level=\"5&#xD800;\"") },
+        { "reference beyond Unicode",      element ("level=\"5&#x110000;\"") },
+        { "reference too long",            element ("level=\"5&#99999999999999;\"") },
+        { "self-expanding entity",         blobOf ("<!DOCTYPE x [<!ENTITY q \"x\"> <!ENTITY a \"abcd&a;\">]><KestruneTest level=\"&a;\"/>") },
         { "nesting without bound",         blobOf (deep) },
-        { "processing instruction inside", blobOf ("<XOVCalderwisp mix=\"50.0\"><?x?></XOVCalderwisp>") },
+        { "processing instruction inside", blobOf ("<KestruneTest level=\"50.0\"><?x?></KestruneTest>") },
         { "unknown attributes only",       element ("volume=\"3\" colour=\"red\"") },
         { "no attributes",                 element ("") },
-        { "words for numbers",             element ("freq=\"loud\" mix=\"much\" slope=\"\" bypass=\"Maybe\" analyzerSmoothing=\"smooth\"") },
-        { "numbers that are not finite",   element ("freq=\"nan\" mix=\"inf\" slope=\"1e999\" dynamic=\"-inf\" nyquistZero=\"NaN\"") },
-        { "hexadecimal numbers",           element ("freq=\"0x5000\" mix=\"0x1p4\"") },
-        { "logical child not finite",      blobOf ("<XOVCalderwisp mix=\"much\"><logical mix=\"nan\" freq=\"1e999\"/></XOVCalderwisp>") },
+        { "words for numbers",             element ("tone=\"loud\" level=\"much\" width=\"\" bypass=\"Maybe\" mode=\"smooth\"") },
+        { "numbers that are not finite",   element ("tone=\"nan\" level=\"inf\" width=\"1e999\" boost=\"-inf\" meter=\"NaN\"") },
+        { "hexadecimal numbers",           element ("tone=\"0x1000\" level=\"0x1p4\"") },
+        { "logical child not finite",      blobOf ("<KestruneTest level=\"much\"><logical level=\"nan\" tone=\"1e999\"/></KestruneTest>") },
     };
 
     for (const auto& c : cases)
@@ -388,8 +387,8 @@ TEST_F (HostStateTest, DamagedBlobsChangeNothing)
     }
 
     // Two levels (an element and its "logical" child) are well within what is read.
-    restore (processor, blobOf ("<XOVCalderwisp><logical mix=\"50.0\"/></XOVCalderwisp>"));
-    EXPECT_EQ (valueOf (processor, P::mixIndex), 50.0);
+    restore (processor, blobOf ("<KestruneTest><logical level=\"50.0\"/></KestruneTest>"));
+    EXPECT_EQ (valueOf (processor, P::levelIndex), 50.0);
 }
 
 TEST_F (HostStateTest, FuzzedBlobsLeaveTheInstanceWorking)
@@ -409,7 +408,7 @@ TEST_F (HostStateTest, FuzzedBlobsLeaveTheInstanceWorking)
         values.push_back ({ i + 1, close - 1 });
         i = close;
     }
-    ASSERT_EQ (values.size(), 25u);   // the declaration's two, eleven texts, the host's bypass, eleven numbers
+    ASSERT_EQ (values.size(), 17u);   // the declaration's two, seven texts, the host's bypass, seven numbers
 
     auto insideValue = [&] (size_t position, bool insertion)
     {
@@ -426,7 +425,7 @@ TEST_F (HostStateTest, FuzzedBlobsLeaveTheInstanceWorking)
     // Pieces of XML that only ever carry the reference's own values, so whatever they form
     // reads as no change.
     std::vector<std::string> pieces { "<", ">", "/>", "</", "=", "\"", "'", " ", "&", "&amp;", "&#", "&#x", ";", "<?", "?>",
-                                      "<!--", "-->", "<![CDATA[", "]]>", "<!DOCTYPE ", "XOVCalderwisp", "xovcalderwisp",
+                                      "<!--", "-->", "<![CDATA[", "]]>", "<!DOCTYPE ", "KestruneTest", "kestrunetest",
                                       "logical", "_Partial_=\"1\"", "\xc3", "\xa9", std::string (1, '\0'), declaration };
     {
         const auto element = juce::parseXML (textOf (good));
@@ -517,8 +516,8 @@ TEST_F (HostStateTest, FuzzedBlobsLeaveTheInstanceWorking)
     EXPECT_GT (changedValues, 0);
 
     // Still an instance that switches programs and processes.
-    processor.setCurrentProgram (5);
-    EXPECT_EQ (valueOf (processor, P::nyquistZeroIndex), 1.0);
+    processor.setCurrentProgram (1);
+    EXPECT_EQ (valueOf (processor, P::modeIndex), 2.0);
 
     processor.prepareToPlay (48000.0, 256);
     juce::AudioBuffer<float> buffer (2, 256);
@@ -546,11 +545,12 @@ TEST_F (HostStateTest, ProgramNumbersAndNamesFromTheHostAreChecked)
     const int cursor = history.getCursor();
 
     // Numbers outside the slots, and a user slot without a saved preset, load nothing.
-    for (int index : { -1, 36, INT_MIN, INT_MAX, 7 })
+    const int emptyUserSlot = firstUserSlot + 1;
+    for (int index : { -1, processor.getNumPrograms(), INT_MIN, INT_MAX, emptyUserSlot })
     {
         processor.setCurrentProgram (index);
-        processor.changeProgramName (index == 7 ? -1 : index, "Renamed");
-        EXPECT_EQ (processor.getProgramName (index), index == 7 ? "USER002" : "") << index;
+        processor.changeProgramName (index == emptyUserSlot ? -1 : index, "Renamed");
+        EXPECT_EQ (processor.getProgramName (index), index == emptyUserSlot ? "USER002" : "") << index;
         EXPECT_TRUE (snapshotOf (processor) == before) << index;
         EXPECT_EQ (history.getCursor(), cursor) << index;
     }
@@ -600,12 +600,13 @@ TEST_F (HostStateConcurrency, ProgramsAndStatesFromAHostThreadWhileAudioRuns)
         }
     });
 
+    // The state is restored into the slots 0 and 2 only: slot 1 keeps its preset.
     for (int i = 0; i < 1500; ++i)
     {
-        processor.setCurrentProgram (i % 6);
-        if (i % 3 == 0)
+        processor.setCurrentProgram (i % P::numFactoryPresets);
+        if (i % 2 == 0)
             restore (processor, saved);
-        EXPECT_FALSE (processor.getProgramName (i % 36).isEmpty());
+        EXPECT_FALSE (processor.getProgramName (i % processor.getNumPrograms()).isEmpty());
         EXPECT_GT (save (processor).size(), 9u);
     }
 
@@ -613,8 +614,8 @@ TEST_F (HostStateConcurrency, ProgramsAndStatesFromAHostThreadWhileAudioRuns)
     audio.join();
     processor.releaseResources();
 
-    processor.setCurrentProgram (5);
-    EXPECT_EQ (valueOf (processor, P::nyquistZeroIndex), 1.0);
+    processor.setCurrentProgram (1);
+    EXPECT_EQ (valueOf (processor, P::modeIndex), 2.0);
 }
 
 TEST_F (HostStateTest, TheHostsBypassTravelsWithTheStateOnly)
@@ -645,12 +646,12 @@ TEST_F (HostStateTest, TheHostsBypassTravelsWithTheStateOnly)
 
     // A state written without it (an older one) clears it; a user preset never carries it.
     bypass->setValue (1.0f);
-    restore (processor, blobOf (declaration + "<XOVCalderwisp mix=\"50.0\"/>"));
+    restore (processor, blobOf (declaration + "<KestruneTest level=\"50.0\"/>"));
     EXPECT_FALSE (processor.isHostBypassed());
 
     bypass->setValue (1.0f);
-    processor.getStateController().loadPreset (6);
+    processor.getStateController().loadPreset (firstUserSlot);
     ASSERT_TRUE (processor.getStateController().saveCurrentPreset());
-    EXPECT_FALSE (readText (dataFile ("XOV Calderwisp.conf")).contains ("HostBypass"));
+    EXPECT_FALSE (readText (dataFile (fileName)).contains ("HostBypass"));
     EXPECT_TRUE (processor.isHostBypassed());
 }

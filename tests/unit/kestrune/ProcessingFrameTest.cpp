@@ -1,14 +1,15 @@
 #include "core/KestruneAudioProcessor.h"
-#include "dsp/XovCalderwispAudioProcessor.h"
 #include "support/AllocationCounter.h"
-
 #include "support/StateFixtures.h"
+#include "support/kestrune/TestProduct.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 
+
+using testsupport::TestProduct;
 
 namespace
 {
@@ -19,8 +20,8 @@ namespace
     class RecordingProcessor : public KestruneAudioProcessor
     {
     public:
-        explicit RecordingProcessor (const juce::String& title = XovCalderwispAudioProcessor::productTitle)
-            : KestruneAudioProcessor (XovCalderwispAudioProcessor::createParamManager(),
+        explicit RecordingProcessor (const juce::String& title = TestProduct::title)
+            : KestruneAudioProcessor (TestProduct::createParamManager(),
                                       BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                                        .withOutput ("Output", juce::AudioChannelSet::stereo(), true),
                                       title)
@@ -121,7 +122,7 @@ TEST (ProcessingFrame, BypassedBlocksReachTheProductAsBypassed)
 
 TEST (ProcessingFrame, FloatPathAllocatesNothingEvenForBlocksLargerThanPrepared)
 {
-    XovCalderwispAudioProcessor processor;
+    TestProduct processor;
     processor.prepareToPlay (44100.0, 512);
 
     auto small = randomBuffer (2, 512, 1);
@@ -159,22 +160,22 @@ TEST (ProcessingFrame, NewSampleRateMarksRateDependentParametersDirty)
 {
     // The base preparation alone: the product's own preparation hands the DSP bits over at once.
     RecordingProcessor processor;
-    auto& freq = processor.getParameterAt (XovCalderwispAudioProcessor::freqIndex);
-    auto& mix = processor.getParameterAt (XovCalderwispAudioProcessor::mixIndex);
+    auto& tone = processor.getParameterAt (TestProduct::toneIndex);
+    auto& level = processor.getParameterAt (TestProduct::levelIndex);
 
     processor.prepareToPlay (44100.0, 512);
-    freq.clearDirty (Parameter::allConsumers);
-    mix.clearDirty (Parameter::allConsumers);
+    tone.clearDirty (Parameter::allConsumers);
+    level.clearDirty (Parameter::allConsumers);
 
     processor.prepareToPlay (48000.0, 512);
-    EXPECT_TRUE (freq.isDirty (Parameter::dirtyDsp));
-    EXPECT_TRUE (freq.isDirty (Parameter::dirtyEditor));
-    EXPECT_TRUE (freq.isDirty (Parameter::dirtyHost));
-    EXPECT_FALSE (mix.isDirty (Parameter::allConsumers));
+    EXPECT_TRUE (tone.isDirty (Parameter::dirtyDsp));
+    EXPECT_TRUE (tone.isDirty (Parameter::dirtyEditor));
+    EXPECT_TRUE (tone.isDirty (Parameter::dirtyHost));
+    EXPECT_FALSE (level.isDirty (Parameter::allConsumers));
 
-    freq.clearDirty (Parameter::allConsumers);
+    tone.clearDirty (Parameter::allConsumers);
     processor.prepareToPlay (48000.0, 512);
-    EXPECT_FALSE (freq.isDirty (Parameter::allConsumers));
+    EXPECT_FALSE (tone.isDirty (Parameter::allConsumers));
     EXPECT_TRUE (processor.isPrepared());
 
     processor.releaseResources();
@@ -209,11 +210,11 @@ TEST_F (ProductFiles, PreparationRereadsTheRenderingQuality)
     for (const auto& c : cases)
     {
         ASSERT_TRUE (controller.setConfigValue ("rendering", "always_highest_quality", c.value));
-        const auto before = readText (dataFile ("XOV Calderwisp.conf"));
+        const auto before = readText (dataFile ("Kestrune Test.conf"));
 
         processor.prepareToPlay (44100.0, 512);
         EXPECT_EQ (processor.rendersAtHighestQuality(), c.on) << '"' << c.value << '"';
-        EXPECT_EQ (readText (dataFile ("XOV Calderwisp.conf")), before) << "preparation writes nothing";
+        EXPECT_EQ (readText (dataFile ("Kestrune Test.conf")), before) << "preparation writes nothing";
     }
 }
 
@@ -224,7 +225,7 @@ TEST_F (ProductFiles, AnotherProductOfTheFamilyHasItsOwnNameAndSettingsFile)
     EXPECT_EQ (other.getStateElementTag(), "OtherWisp");
     EXPECT_EQ (other.getStateController().confFileName, "Other Wisp.conf");
     EXPECT_TRUE (dataFile ("Other Wisp.conf").existsAsFile());
-    EXPECT_FALSE (dataFile ("XOV Calderwisp.conf").existsAsFile());
+    EXPECT_FALSE (dataFile ("Kestrune Test.conf").existsAsFile());
     EXPECT_TRUE (readText (dataFile ("Other Wisp.conf")).contains ("always_highest_quality=\"no\""));
 
     // Each product reads its own file, also with the other one alive in the same process.
@@ -237,31 +238,12 @@ TEST_F (ProductFiles, AnotherProductOfTheFamilyHasItsOwnNameAndSettingsFile)
     EXPECT_EQ (value, "yes");
 }
 
-TEST (ProcessingFrame, HostAnswers)
-{
-    XovCalderwispAudioProcessor processor;
-    EXPECT_EQ (processor.getName(), "XOV Calderwisp");
-    EXPECT_TRUE (processor.supportsDoublePrecisionProcessing());
-    EXPECT_FALSE (processor.acceptsMidi());
-    EXPECT_FALSE (processor.producesMidi());
-    EXPECT_FALSE (processor.isMidiEffect());
-    EXPECT_TRUE (processor.hasEditor());
-    EXPECT_EQ (processor.getBypassParameter(), processor.getParameters()[XovCalderwispAudioProcessor::bypassIndex]);
-    EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
-    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
-
-    juce::AudioProcessor::BusesLayout monoToStereo;
-    monoToStereo.inputBuses.add (juce::AudioChannelSet::mono());
-    monoToStereo.outputBuses.add (juce::AudioChannelSet::stereo());
-    EXPECT_FALSE (processor.checkBusesLayoutSupported (monoToStereo));
-}
-
 TEST (LiveProcessors, InstancesJoinAndLeaveInAnyOrder)
 {
     const auto before = KestruneAudioProcessor::getLiveProcessors().size();
-    std::vector<std::unique_ptr<XovCalderwispAudioProcessor>> processors;
+    std::vector<std::unique_ptr<TestProduct>> processors;
     for (int i = 0; i < 5; ++i)
-        processors.push_back (std::make_unique<XovCalderwispAudioProcessor>());
+        processors.push_back (std::make_unique<TestProduct>());
 
     EXPECT_EQ (KestruneAudioProcessor::getLiveProcessors().size(), before + 5);
     for (auto& p : processors)

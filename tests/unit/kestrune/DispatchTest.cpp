@@ -1,4 +1,4 @@
-#include "support/RecordingProcessor.h"
+#include "support/kestrune/RecordingProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include <xmmintrin.h>
 
 using testsupport::RecordingProcessor;
+using testsupport::TestProduct;
 
 namespace
 {
@@ -149,21 +150,21 @@ TEST (EditorWritePath, SetsTheValueDispatchesAndTellsTheHost)
     ListenerLog log;
     processor.addListener (&log);
 
-    processor.setParameterFromEditor (XovCalderwispAudioProcessor::mixIndex, 0.25f);
-    auto& mix = processor.getParameterAt (XovCalderwispAudioProcessor::mixIndex);
+    processor.setParameterFromEditor (TestProduct::levelIndex, 0.25f);
+    auto& level = processor.getParameterAt (TestProduct::levelIndex);
 
-    EXPECT_DOUBLE_EQ (mix.getValue(), 25.0);
-    EXPECT_EQ (processor.changed, (std::vector<int> { XovCalderwispAudioProcessor::mixIndex }));
-    EXPECT_FALSE (mix.isDirty (Parameter::dirtyHost));
-    EXPECT_FALSE (mix.isDirty (Parameter::dirtyDsp));
-    EXPECT_TRUE (mix.isDirty (Parameter::dirtyEditor));
+    EXPECT_DOUBLE_EQ (level.getValue(), 25.0);
+    EXPECT_EQ (processor.changed, (std::vector<int> { TestProduct::levelIndex }));
+    EXPECT_FALSE (level.isDirty (Parameter::dirtyHost));
+    EXPECT_FALSE (level.isDirty (Parameter::dirtyDsp));
+    EXPECT_TRUE (level.isDirty (Parameter::dirtyEditor));
     ASSERT_EQ (log.changes.size(), 1u);
-    EXPECT_EQ (log.changes[0].first, XovCalderwispAudioProcessor::mixIndex);
+    EXPECT_EQ (log.changes[0].first, TestProduct::levelIndex);
     EXPECT_FLOAT_EQ (log.changes[0].second, 0.25f);
 
     // Out of range: nothing.
     processor.setParameterFromEditor (-1, 0.5f);
-    processor.setParameterFromEditor (11, 0.5f);
+    processor.setParameterFromEditor (TestProduct::numParameters, 0.5f);
     EXPECT_EQ (log.changes.size(), 1u);
 
     processor.removeListener (&log);
@@ -183,12 +184,12 @@ TEST (EditorWritePathConcurrency, BusyProcessingLockLeavesTheChangeForTheAudioTh
     });
 
     locked.wait (5000);
-    processor.setParameterFromEditor (XovCalderwispAudioProcessor::freqIndex, 0.5f);
+    processor.setParameterFromEditor (TestProduct::toneIndex, 0.5f);
     EXPECT_TRUE (processor.changed.empty());
     release.signal();
     audio.join();
 
-    EXPECT_TRUE (processor.getParameterAt (XovCalderwispAudioProcessor::freqIndex).isDirty (Parameter::dirtyDsp));
+    EXPECT_TRUE (processor.getParameterAt (TestProduct::toneIndex).isDirty (Parameter::dirtyDsp));
 }
 
 TEST (EditorWritePath, GesturesSyncAndFlushReachTheHost)
@@ -204,11 +205,11 @@ TEST (EditorWritePath, GesturesSyncAndFlushReachTheHost)
     EXPECT_EQ (log.gestures, (std::vector<int> { 6, -6 }));
 
     processor.getParameterAt (2).setValue (false, 1.0);
-    processor.getParameterAt (7).setValue (false, 1.0);
+    processor.getParameterAt (5).setValue (false, 1.0);
     processor.syncHostParameters();
     ASSERT_EQ (log.changes.size(), 2u);
     EXPECT_EQ (log.changes[0].first, 2);
-    EXPECT_EQ (log.changes[1].first, 7);
+    EXPECT_EQ (log.changes[1].first, 5);
     processor.syncHostParameters();
     EXPECT_EQ (log.changes.size(), 2u);
 

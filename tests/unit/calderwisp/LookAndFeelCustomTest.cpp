@@ -4,6 +4,7 @@
 #include "lookandfeel/LookAndFeelGRSlider.h"
 #include "lookandfeel/SharedFonts.h"
 #include "lookandfeel/ThemePalette.h"
+#include "support/LookChecks.h"
 #include "support/RecordingRenderer.h"
 
 #include <gtest/gtest.h>
@@ -245,6 +246,23 @@ TEST_F (ProductLookTest, ToggleBoxesGlyphsAndTexts)
     EXPECT_FLOAT_EQ (textDrawn.glyphs()[0].position.x, 24.0f);
 }
 
+TEST_F (ProductLookTest, NoTickBoxAndJucesOwnToggleWidth)
+{
+    juce::ToggleButton toggle ("Dynamic");
+    toggle.setBounds (5, 6, 10, 20);
+
+    const auto tick = RecordingRenderer::draw (20, 20, [&] (juce::Graphics& g)
+    {
+        look.drawTickBox (g, toggle, 0.0f, 0.0f, 20.0f, 20.0f, true, true, true, false);
+    });
+    EXPECT_TRUE (tick.events.empty());
+
+    // JUCE's V4 rule: a font of min (15, 0.75 × height), the text, 1.1 × that for the tick, and 14.
+    look.changeToggleButtonWidthToFitText (toggle);
+    const auto textWidth = juce::Font (15.0f).getStringWidth ("Dynamic");
+    EXPECT_EQ (toggle.getBounds(), juce::Rectangle<int> (5, 6, textWidth + juce::roundToInt (15.0f * 1.1f) + 14, 20));
+}
+
 TEST_F (ProductLookTest, BarSlidersAreNotDrawn)
 {
     juce::Slider slider (juce::Slider::LinearBar, juce::Slider::NoTextBox);
@@ -293,4 +311,74 @@ TEST_F (ProductLookTest, SymbolLookDrawsIconTexts)
     juce::Label label;
     EXPECT_FLOAT_EQ (symbolLook.getLabelFont (label).getHeight(), 14.0f);
     EXPECT_EQ (symbolLook.getLabelFont (label).getTypefacePtr(), getIconTypeface());
+}
+
+TEST_F (ProductLookTest, MenuAndComboBoxFontsAndTheBoxText)
+{
+    juce::ComboBox box;
+    box.setSize (160, 30);
+    box.setJustificationType (juce::Justification::centredRight);
+
+    for (float scale : { 1.0f, 1.25f, 1.5f })
+    {
+        look.scale = scale;
+        EXPECT_FLOAT_EQ (look.getPopupMenuFont().getHeight(), 16.0f * scale);
+        EXPECT_EQ (look.getPopupMenuFont().getTypefacePtr(), SharedFonts::getTypeface (SharedFonts::semiBold));
+        EXPECT_FLOAT_EQ (look.getComboBoxFont (box).getHeight(), 16.0f * scale);
+        EXPECT_EQ (look.getComboBoxFont (box).getTypefacePtr(), SharedFonts::getTypeface (SharedFonts::semiBold));
+
+        // Room for the arrow at the right; the box's own justification.
+        juce::Label label;
+        look.positionComboBoxText (box, label);
+        EXPECT_EQ (label.getBounds(), juce::Rectangle<int> (scaledLength (3.5f, scale), 0,
+                                                            160 - scaledLength (16.5f, scale),
+                                                            30 - scaledLength (2.5f, scale))) << scale;
+        EXPECT_FLOAT_EQ (label.getFont().getHeight(), 16.0f * scale);
+        EXPECT_EQ (label.getJustificationType(), juce::Justification::centredRight);
+    }
+
+    testsupport::expectPlainComboTextBox (look, box);
+}
+
+TEST_F (ProductLookTest, MenuGroundHasAFaintFrameAndALitTopEdge)
+{
+    // Only the top edge is lit.
+    testsupport::expectMenuGround (look, 100, 50, 0xff36383a, true, 0x19);
+}
+
+TEST_F (ProductLookTest, TooltipsAndScrollArrowsAreJucesOwn)
+{
+    const juce::String tip ("Shows the input spectrum before and after the filter.");
+
+    for (float scale : { 1.0f, 1.5f })
+    {
+        look.scale = scale;
+        EXPECT_EQ (look.getTooltipBounds (tip, { 300, 200 }, { 0, 0, 800, 600 }),
+                   look.juce::LookAndFeel_V4::getTooltipBounds (tip, { 300, 200 }, { 0, 0, 800, 600 }));
+
+        const auto tooltip = [&] (bool juceOwn)
+        {
+            return RecordingRenderer::draw (220, 40, [&] (juce::Graphics& g)
+            {
+                if (juceOwn) look.juce::LookAndFeel_V4::drawTooltip (g, tip, 220, 40);
+                else         look.drawTooltip (g, tip, 220, 40);
+            });
+        };
+        EXPECT_FALSE (tooltip (false).events.empty());
+        EXPECT_TRUE (tooltip (false).drawsTheSameAs (tooltip (true))) << scale;
+
+        for (bool up : { true, false })
+        {
+            const auto arrow = [&] (bool juceOwn)
+            {
+                return RecordingRenderer::draw (100, 20, [&] (juce::Graphics& g)
+                {
+                    if (juceOwn) look.juce::LookAndFeel_V4::drawPopupMenuUpDownArrow (g, 100, 20, up);
+                    else         look.drawPopupMenuUpDownArrow (g, 100, 20, up);
+                });
+            };
+            EXPECT_FALSE (arrow (false).events.empty());
+            EXPECT_TRUE (arrow (false).drawsTheSameAs (arrow (true))) << scale << up;
+        }
+    }
 }

@@ -1,12 +1,12 @@
-#include "dsp/XovCalderwispAudioProcessor.h"
+#include "support/kestrune/TestProduct.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-    using P = XovCalderwispAudioProcessor;
+    using P = testsupport::TestProduct;
 
-    /** A product instance whose undo history runs on a clock the test moves. */
+    /** An instance whose undo history runs on a clock the test moves. */
     struct EditorUndo : ::testing::Test
     {
         void SetUp() override
@@ -38,13 +38,13 @@ TEST_F (EditorUndo, MergeWindowsSlideWithTheLastMergedChange)
     };
 
     const Case cases[] = {
-        { "two parameters 30 ms apart",      { { P::mixIndex, 0.2f, 1000 }, { P::freqIndex, 0.3f, 1030 } }, 1 },
-        { "two parameters 60 ms apart",      { { P::mixIndex, 0.2f, 1000 }, { P::freqIndex, 0.3f, 1060 } }, 2 },
-        { "same parameter 800 ms apart",     { { P::mixIndex, 0.2f, 1000 }, { P::mixIndex, 0.3f, 1800 } }, 1 },
-        { "same parameter 1200 ms apart",    { { P::mixIndex, 0.2f, 1000 }, { P::mixIndex, 0.3f, 2200 } }, 2 },
-        { "window slides: 900 + 900 ms",     { { P::mixIndex, 0.2f, 1000 }, { P::mixIndex, 0.3f, 1900 }, { P::mixIndex, 0.4f, 2800 } }, 1 },
-        { "unchanged value makes nothing",   { { P::mixIndex, 1.0f, 1000 } }, 0 },
-        { "noUndo display option",           { { P::analyserInIndex, 0.0f, 1000 }, { P::analyserTiltIndex, 0.0f, 5000 } }, 0 },
+        { "two parameters 30 ms apart",      { { P::levelIndex, 0.2f, 1000 }, { P::toneIndex, 0.3f, 1030 } }, 1 },
+        { "two parameters 60 ms apart",      { { P::levelIndex, 0.2f, 1000 }, { P::toneIndex, 0.3f, 1060 } }, 2 },
+        { "same parameter 800 ms apart",     { { P::levelIndex, 0.2f, 1000 }, { P::levelIndex, 0.3f, 1800 } }, 1 },
+        { "same parameter 1200 ms apart",    { { P::levelIndex, 0.2f, 1000 }, { P::levelIndex, 0.3f, 2200 } }, 2 },
+        { "window slides: 900 + 900 ms",     { { P::levelIndex, 0.2f, 1000 }, { P::levelIndex, 0.3f, 1900 }, { P::levelIndex, 0.4f, 2800 } }, 1 },
+        { "unchanged value makes nothing",   { { P::levelIndex, 1.0f, 1000 } }, 0 },
+        { "noUndo display option",           { { P::meterIndex, 0.0f, 1000 }, { P::meterIndex, 1.0f, 5000 } }, 0 },
     };
 
     for (const auto& c : cases)
@@ -65,30 +65,30 @@ TEST_F (EditorUndo, MergeWindowsSlideWithTheLastMergedChange)
 
 TEST_F (EditorUndo, MergedRecordOfTwoParametersUndoesBoth)
 {
-    auto& mix = processor.getParameterAt (P::mixIndex);
-    auto& freq = processor.getParameterAt (P::freqIndex);
-    const double mixBefore = mix.getValue(), freqBefore = freq.getValue();
+    auto& level = processor.getParameterAt (P::levelIndex);
+    auto& tone = processor.getParameterAt (P::toneIndex);
+    const double levelBefore = level.getValue(), toneBefore = tone.getValue();
 
-    change (P::mixIndex, 0.2f, 1000);
-    change (P::freqIndex, 0.3f, 1030);
+    change (P::levelIndex, 0.2f, 1000);
+    change (P::toneIndex, 0.3f, 1030);
     ASSERT_EQ (records(), 1);
     ASSERT_EQ (history().getRecordBeforeCursor()->type, (int) UndoRecord::severalParameters);
 
     processor.getStateController().undo();
-    EXPECT_DOUBLE_EQ (mix.getValue(), mixBefore);
-    EXPECT_DOUBLE_EQ (freq.getValue(), freqBefore);
+    EXPECT_DOUBLE_EQ (level.getValue(), levelBefore);
+    EXPECT_DOUBLE_EQ (tone.getValue(), toneBefore);
 }
 
 TEST_F (EditorUndo, QuickChangeAfterAnUndoDiscardsTheRedoRecords)
 {
-    change (P::mixIndex, 0.2f, 1000);
-    change (P::mixIndex, 0.3f, 3000);
+    change (P::levelIndex, 0.2f, 1000);
+    change (P::levelIndex, 0.3f, 3000);
     ASSERT_EQ (records(), 2);
 
     processor.getStateController().undo();
     ASSERT_TRUE (history().canRedo());
 
-    change (P::mixIndex, 0.5f, 3010);      // within every merge window
+    change (P::levelIndex, 0.5f, 3010);      // within every merge window
     EXPECT_FALSE (history().canRedo());
     EXPECT_EQ (records(), 2);
     EXPECT_EQ (history().getEnd(), history().getCursor());
@@ -96,18 +96,18 @@ TEST_F (EditorUndo, QuickChangeAfterAnUndoDiscardsTheRedoRecords)
 
 TEST_F (EditorUndo, GestureMakesOneRecordHoldingTheValueFromBefore)
 {
-    auto& slope = processor.getParameterAt (P::slopeIndex);
-    const double before = slope.getValue();
+    auto& width = processor.getParameterAt (P::widthIndex);
+    const double before = width.getValue();
 
-    processor.getStateController().beginParameterGesture (P::slopeIndex);
-    change (P::slopeIndex, 0.1f, 1000);
-    change (P::slopeIndex, 0.2f, 5000);
-    change (P::slopeIndex, 0.9f, 9000);
-    processor.getStateController().endParameterGesture (P::slopeIndex);
+    processor.getStateController().beginParameterGesture (P::widthIndex);
+    change (P::widthIndex, 0.1f, 1000);
+    change (P::widthIndex, 0.2f, 5000);
+    change (P::widthIndex, 0.9f, 9000);
+    processor.getStateController().endParameterGesture (P::widthIndex);
 
     EXPECT_LE (records(), 1);
     processor.getStateController().undo();
-    EXPECT_DOUBLE_EQ (slope.getValue(), before);
+    EXPECT_DOUBLE_EQ (width.getValue(), before);
 }
 
 TEST_F (EditorUndo, ControlChangesMarkThePresetModified)
@@ -116,7 +116,7 @@ TEST_F (EditorUndo, ControlChangesMarkThePresetModified)
     state.presetModified = false;
     state.abStatesEqual = true;
 
-    change (P::mixIndex, 0.4f, 1000);
+    change (P::levelIndex, 0.4f, 1000);
     EXPECT_TRUE (state.presetModified.load());
     EXPECT_FALSE (state.abStatesEqual.load());
     EXPECT_TRUE (state.undoChanged.load());

@@ -1,7 +1,7 @@
 #include "core/StateController.h"
-#include "dsp/XovCalderwispAudioProcessor.h"
 #include "support/StateFixtures.h"
 #include "support/Watchdog.h"
+#include "support/kestrune/TestProduct.h"
 
 #include <atomic>
 #include <chrono>
@@ -17,8 +17,10 @@ using namespace testsupport;
 
 namespace
 {
-    const juce::String productTitle ("XOV Calderwisp");
-    const juce::String fileName ("XOV Calderwisp.conf");
+    const juce::String productTitle (TestProduct::title);
+    const juce::String fileName (productTitle + ".conf");
+
+    constexpr int firstUserSlot = TestProduct::numFactoryPresets;
 
     class ProductSettings : public FreshDataFolderTest
     {
@@ -36,7 +38,7 @@ namespace
     };
 
     /** Exposes what the base constructor read from the settings. */
-    class InspectableProcessor : public XovCalderwispAudioProcessor
+    class InspectableProcessor : public TestProduct
     {
     public:
         bool highestQuality() const noexcept { return alwaysHighestQuality; }
@@ -104,7 +106,7 @@ TEST_F (ProductSettings, KeysSectionsAndAlternativeKeys)
 
 TEST_F (ProductSettings, AnUnparseableFileIsNeverOverwritten)
 {
-    const juce::String damaged ("<Kestrune><presets><preset _No_=\"1000\" _Name_=\"Mine\" mix=\"5");
+    const juce::String damaged ("<Kestrune><presets><preset _No_=\"1000\" _Name_=\"Mine\" level=\"5");
     writeText (fileName, damaged);
 
     EXPECT_EQ (get (store, "rendering", "always_highest_quality"), "<none>");
@@ -115,9 +117,9 @@ TEST_F (ProductSettings, AnUnparseableFileIsNeverOverwritten)
         InspectableProcessor processor;
         EXPECT_FALSE (processor.highestQuality());
         auto& m = processor.getStateController().getParamManager();
-        m.currentPreset = 6;
+        m.currentPreset = firstUserSlot;
         EXPECT_FALSE (m.saveCurrentPreset (fileName));
-        EXPECT_FALSE (m.deleteUserPreset (fileName, 6));
+        EXPECT_FALSE (m.deleteUserPreset (fileName, firstUserSlot));
     }
 
     EXPECT_EQ (readText (dataFile (fileName)), damaged);
@@ -174,19 +176,19 @@ TEST_F (ProductSettings, TheLastInstanceReleasesTheCachedDocument)
     auto& controller = first->getStateController();
 
     // Two instances share one cache.
-    ASSERT_TRUE (second->getStateController().setConfigValue ("filterslope", "decibel", "1"));
+    ASSERT_TRUE (second->getStateController().setConfigValue ("display", "meter", "1"));
     juce::String out;
-    EXPECT_TRUE (controller.getConfigValue ("filterslope", "decibel", {}, out));
+    EXPECT_TRUE (controller.getConfigValue ("display", "meter", {}, out));
     EXPECT_EQ (out, "1");
 
-    writeText (fileName, "<Kestrune><filterslope decibel=\"0\"/></Kestrune>");
+    writeText (fileName, "<Kestrune><display meter=\"0\"/></Kestrune>");
     first.reset();
-    EXPECT_TRUE (second->getStateController().getConfigValue ("filterslope", "decibel", {}, out));
+    EXPECT_TRUE (second->getStateController().getConfigValue ("display", "meter", {}, out));
     EXPECT_EQ (out, "1");   // still cached while an instance lives
 
     second.reset();
     InspectableProcessor third;
-    EXPECT_TRUE (third.getStateController().getConfigValue ("filterslope", "decibel", {}, out));
+    EXPECT_TRUE (third.getStateController().getConfigValue ("display", "meter", {}, out));
     EXPECT_EQ (out, "0");
 }
 
@@ -329,7 +331,7 @@ TEST_F (ProductSettingsConcurrency, SimultaneousPresetSavesAndSettingWritesLoseN
 
 TEST_F (ProductSettings, ByteOrderMarksCommentsAndInstructionsKeepThePresetsAndTakeWrites)
 {
-    const std::string preset = "<presets><preset _No_=\"1000\" _Name_=\"Mine\" mix=\"5.0\"/></presets>";
+    const std::string preset = "<presets><preset _No_=\"1000\" _Name_=\"Mine\" level=\"5.0\"/></presets>";
     const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
 
     const struct { const char* name; std::string text; } cases[] = {
@@ -350,7 +352,7 @@ TEST_F (ProductSettings, ByteOrderMarksCommentsAndInstructionsKeepThePresetsAndT
 
         {
             InspectableProcessor processor;
-            EXPECT_EQ (processor.getProgramName (6), "Mine");
+            EXPECT_EQ (processor.getProgramName (firstUserSlot), "Mine");
             EXPECT_TRUE (processor.getStateController().setConfigValue ("plot", "freeze", "1"));
         }
 

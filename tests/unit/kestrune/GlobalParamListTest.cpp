@@ -1,8 +1,8 @@
 #include "core/GlobalParamList.h"
 #include "core/ParameterKinds.h"
 #include "core/SettingsFile.h"
-#include "dsp/XovCalderwispAudioProcessor.h"
 #include "support/LogCapture.h"
+#include "support/kestrune/TestProduct.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -452,14 +452,14 @@ TEST_F (GlobalParamListTest, ASecondProcessSeesTheSameSettings)
 //==============================================================================
 TEST_F (GlobalParamListTest, EveryInstanceLoadsTheSharedFile)
 {
-    XovCalderwispAudioProcessor first;
+    testsupport::TestProduct first;
     ASSERT_TRUE (file.existsAsFile());
     const auto written = textsOf (first.getGlobalParams());
     EXPECT_EQ (written.at ("sliderMode"), "velocity");
     EXPECT_EQ (written.at ("mouseSensitivity"), "100");
     EXPECT_EQ (first.getGlobalParams().getFileTime(), GlobalParamList::modificationTimeMilliseconds (file));
 
-    XovCalderwispAudioProcessor second;
+    testsupport::TestProduct second;
     EXPECT_EQ (textsOf (second.getGlobalParams()), written);
 }
 

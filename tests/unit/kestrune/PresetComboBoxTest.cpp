@@ -1,7 +1,7 @@
-#include "dsp/XovCalderwispAudioProcessor.h"
 #include "lookandfeel/PresetComboBox.h"
 #include "lookandfeel/SharedFonts.h"
 #include "support/StateFixtures.h"
+#include "support/kestrune/TestProduct.h"
 
 #include <gtest/gtest.h>
 
@@ -212,40 +212,41 @@ namespace
 
 TEST_F (ProductPresetList, TheProductsSlotsFromItsStateController)
 {
-    XovCalderwispAudioProcessor processor;
+    // Four factory slots, eight user slots.
+    testsupport::TestProduct processor;
     auto& controller = processor.getStateController();
 
     auto slots = PresetComboBox::readPresetSlots (controller);
-    EXPECT_EQ (slots.numFactoryPresets, 6);
-    EXPECT_EQ (slots.numUserPresets, 30);
-    ASSERT_EQ (slots.names.size(), 36);
-    ASSERT_EQ (slots.stored.size(), 36u);
+    EXPECT_EQ (slots.numFactoryPresets, 4);
+    EXPECT_EQ (slots.numUserPresets, 8);
+    ASSERT_EQ (slots.names.size(), 12);
+    ASSERT_EQ (slots.stored.size(), 12u);
 
-    for (int slot = 0; slot < 36; ++slot)
+    for (int slot = 0; slot < 12; ++slot)
         EXPECT_EQ (slots.names[slot], controller.getPresetName (slot)) << slot;
 
     PresetComboBox box;
     box.setPresetSlots (slots);
-    EXPECT_EQ (box.getNumItems(), 36);
+    EXPECT_EQ (box.getNumItems(), 12);
     EXPECT_EQ (box.getSelectedId(), controller.getParamManager().currentPreset + 1);
 
     // Nothing saved yet: every user slot is listed but cannot be chosen.
-    for (int slot = 6; slot < 36; ++slot)
+    for (int slot = 4; slot < 12; ++slot)
         EXPECT_FALSE (box.isItemEnabled (slot + 1)) << slot;
 
     // A saved user preset can, under its name, and is marked as the current one.
-    controller.loadPreset (8);
-    controller.setPresetName (8, "Mine");
+    controller.loadPreset (6);
+    controller.setPresetName (6, "Mine");
     ASSERT_TRUE (controller.saveCurrentPreset());
 
     box.setPresetSlots (PresetComboBox::readPresetSlots (controller));
-    EXPECT_TRUE (box.isItemEnabled (9));
-    EXPECT_FALSE (box.isItemEnabled (10));
-    EXPECT_EQ (box.getItemText (box.indexOfItemId (9)), "Mine");
-    EXPECT_EQ (box.getSelectedId(), 9);
+    EXPECT_TRUE (box.isItemEnabled (7));
+    EXPECT_FALSE (box.isItemEnabled (8));
+    EXPECT_EQ (box.getItemText (box.indexOfItemId (7)), "Mine");
+    EXPECT_EQ (box.getSelectedId(), 7);
     EXPECT_EQ (box.getText(), "Mine");
 
-    for (int slot = 0; slot < 6; ++slot)
+    for (int slot = 0; slot < 4; ++slot)
         EXPECT_TRUE (box.isItemEnabled (slot + 1)) << slot;
 }
 

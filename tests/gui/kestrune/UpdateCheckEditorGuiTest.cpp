@@ -11,7 +11,7 @@
 #include "editor/UpdateCheck.h"
 #include "support/LocalHttpServer.h"
 #include "support/OnScreen.h"
-#include "support/ProductHarness.h"
+#include "support/calderwisp/ProductHarness.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // CTest runs every test in a fresh process.
 
 #include "core/KestruneAudioPlayHead.h"
-#include "support/RecordingProcessor.h"
+#include "support/kestrune/RecordingProcessor.h"
 
 #include "ReaperLikeHost.h"
 
@@ -18,7 +18,7 @@ using Call = ReaperLikeHost::Call;
 
 namespace
 {
-    const juce::String title ("XOV Calderwisp");
+    const juce::String title (testsupport::TestProduct::title);
 
     juce::String named (const juce::String& name, int number)
     {

@@ -1,6 +1,6 @@
 #include "core/StateController.h"
-#include "dsp/XovCalderwispAudioProcessor.h"
 #include "support/StateFixtures.h"
+#include "support/kestrune/TestProduct.h"
 
 #include <functional>
 
@@ -346,14 +346,14 @@ TEST_F (UndoTest, GesturesRecordOnlyWhatChanged)
 //==============================================================================
 TEST_F (UndoTest, DescriptionsOfEveryTypeAndTheirCutOffForms)
 {
-    StateController c (XovCalderwispAudioProcessor::createParamManager(), "XOV Calderwisp");
+    using P = TestProduct;
+    StateController c (P::createParamManager(), P::title);
     auto& m = c.getParamManager();
-    m.presets[7].name = "";
-    using P = XovCalderwispAudioProcessor;
+    m.presets[P::numFactoryPresets + 1].name = "";
 
     // Known values for the list texts, whatever the presets make of them.
-    for (auto [index, plain] : { std::pair<int, double> { P::freqIndex, 21000.0 }, { P::bypassIndex, 0.0 }, { P::bypassAllIndex, 0.0 },
-                                 { P::analyserInIndex, 1.0 }, { P::analyserOutIndex, 1.0 }, { P::slopeIndex, 100.0 } })
+    for (auto [index, plain] : { std::pair<int, double> { P::toneIndex, 8000.0 }, { P::bypassIndex, 0.0 }, { P::levelIndex, 100.0 },
+                                 { P::widthIndex, 100.0 }, { P::modeIndex, 0.0 }, { P::boostIndex, 0.0 } })
         m.params[index]->setValue (true, plain);
 
     const auto record = [&c] (int type) { return c.undoHistory.makeRecord (type); };
@@ -379,10 +379,10 @@ TEST_F (UndoTest, DescriptionsOfEveryTypeAndTheirCutOffForms)
     struct Case { const char* what; UndoRecord r; juce::String expected; };
     std::vector<Case> cases;
 
-    auto freq = record (UndoRecord::oneParameter);
-    freq.index = P::freqIndex;
-    freq.value = normalisedOf (c, P::freqIndex, 21000.0);
-    cases.push_back ({ "frequency", freq, "Change \"Frequency\" parameter value back to 21000 Hz" });
+    auto tone = record (UndoRecord::oneParameter);
+    tone.index = P::toneIndex;
+    tone.value = normalisedOf (c, P::toneIndex, 8000.0);
+    cases.push_back ({ "frequency", tone, "Change \"Tone\" parameter value back to 8000 Hz" });
 
     auto bypass = record (UndoRecord::oneParameter);
     bypass.index = P::bypassIndex;
@@ -394,9 +394,9 @@ TEST_F (UndoTest, DescriptionsOfEveryTypeAndTheirCutOffForms)
     cases.push_back ({ "parameter outside", outside, "" });
 
     auto preset = record (UndoRecord::presetSelection);
-    preset.presetIndex = 6;
+    preset.presetIndex = P::numFactoryPresets;
     cases.push_back ({ "preset", preset, "Change the current preset back to \"USER001\"" });
-    preset.presetIndex = 7;
+    preset.presetIndex = P::numFactoryPresets + 1;
     cases.push_back ({ "preset without name", preset, "Change the current preset back to \"\"" });
     preset.presetIndex = 99;
     cases.push_back ({ "slot outside", preset, "Change the current preset back to \"\"" });
@@ -423,10 +423,10 @@ TEST_F (UndoTest, DescriptionsOfEveryTypeAndTheirCutOffForms)
     rename.name = "Old";
     cases.push_back ({ "rename", rename, "Restore the preset name back to \"Old\"" });
 
-    const juce::String firstSix = "Change \"Frequency\" to 21000 Hz and \"Bypass\" to Off and \"Bypass All\" to Off"
-                                  " and \"Analyser In\" to On and \"Analyser Out\" to On and \"Slope\" to 100.0 %";
-    cases.push_back ({ "five parameters", severalOf (5), "Change \"Frequency\" to 21000 Hz and \"Bypass\" to Off and \"Bypass All\" to Off"
-                                                         " and \"Analyser In\" to On and \"Analyser Out\" to On" });
+    const juce::String firstSix = "Change \"Tone\" to 8000 Hz and \"Bypass\" to Off and \"Level\" to 100.0 %"
+                                  " and \"Width\" to 100.0 % and \"Mode\" to Soft and \"Boost\" to Off";
+    cases.push_back ({ "five parameters", severalOf (5), "Change \"Tone\" to 8000 Hz and \"Bypass\" to Off and \"Level\" to 100.0 %"
+                                                         " and \"Width\" to 100.0 % and \"Mode\" to Soft" });
     cases.push_back ({ "six parameters", severalOf (6), firstSix + " <...>" });
     cases.push_back ({ "seven parameters", severalOf (7), firstSix + " <...>" });
 

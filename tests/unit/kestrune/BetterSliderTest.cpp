@@ -6,12 +6,12 @@
 #include "lookandfeel/BetterSlider.h"
 
 #include "core/ParameterKinds.h"
-#include "dsp/XovCalderwispAudioProcessor.h"
-#include "support/RecordingProcessor.h"
+#include "support/kestrune/RecordingProcessor.h"
 
 #include <gtest/gtest.h>
 
 using testsupport::RecordingProcessor;
+using testsupport::TestProduct;
 
 namespace
 {
@@ -211,9 +211,9 @@ TEST_F (SliderFixture, BindingTakesRangeStepsAndResetFromTheParameter)
     EXPECT_NEAR (slider.ruler.rangeLow, 0.4f, 1e-6f);
     EXPECT_NEAR (slider.ruler.rangeHigh, 0.8f, 1e-6f);
 
-    // The wheel step comes from the parameter: 2 % of the mix range.
-    XovCalderwispAudioProcessor product;
-    slider.attachToParameter (&product.getParameterAt (XovCalderwispAudioProcessor::mixIndex), XovCalderwispAudioProcessor::mixIndex);
+    // The wheel step comes from the parameter: 2 % of the level's range.
+    TestProduct product;
+    slider.attachToParameter (&product.getParameterAt (TestProduct::levelIndex), TestProduct::levelIndex);
     EXPECT_NEAR (slider.wheelStep, 0.02, 1e-6);
 }
 
@@ -415,7 +415,7 @@ TEST_F (SliderFixture, AltClickAndDoubleClickReturnToTheResetValue)
 
 TEST (BetterSlider, TypedTextIsReadByTheParameter)
 {
-    XovCalderwispAudioProcessor product;
+    TestProduct product;
     EditorStandIn editor { product };
     HostLog host;
     product.addListener (&host);
@@ -434,19 +434,19 @@ TEST (BetterSlider, TypedTextIsReadByTheParameter)
 
     struct Case { int index; const char* typed; double expectedPlain; bool changes; const char* shown; };
     const Case cases[] = {
-        { XovCalderwispAudioProcessor::mixIndex,  "25",       25.0,    true,  "25.0 %" },
-        { XovCalderwispAudioProcessor::mixIndex,  "37.5 %",   37.5,    true,  "37.5 %" },
-        { XovCalderwispAudioProcessor::mixIndex,  "150",      100.0,   true,  "100.0 %" },
-        { XovCalderwispAudioProcessor::mixIndex,  "loud",     100.0,   false, "100.0 %" },
-        { XovCalderwispAudioProcessor::mixIndex,  "",         100.0,   false, "100.0 %" },
-        { XovCalderwispAudioProcessor::freqIndex, "20",       20000.0, true,  nullptr },    // read as kHz
-        { XovCalderwispAudioProcessor::freqIndex, "18000 Hz", 18000.0, true,  nullptr },
+        { TestProduct::levelIndex, "25",       25.0,    true,  "25.0 %" },
+        { TestProduct::levelIndex, "37.5 %",   37.5,    true,  "37.5 %" },
+        { TestProduct::levelIndex, "150",      100.0,   true,  "100.0 %" },
+        { TestProduct::levelIndex, "loud",     100.0,   false, "100.0 %" },
+        { TestProduct::levelIndex, "",         100.0,   false, "100.0 %" },
+        { TestProduct::toneIndex,  "20",       20000.0, true,  nullptr },    // read as kHz
+        { TestProduct::toneIndex,  "18000 Hz", 18000.0, true,  nullptr },
     };
 
     for (const auto& c : cases)
     {
         auto& p = product.getParameterAt (c.index);
-        if (c.index == XovCalderwispAudioProcessor::mixIndex && ! c.changes)
+        if (c.index == TestProduct::levelIndex && ! c.changes)
             p.setNormalisedValue (true, Parameter::allConsumers, 1.0f);
 
         slider.attachToParameter (&p, c.index);

@@ -9,9 +9,9 @@
 #include "support/StateFixtures.h"
 #include "support/Watchdog.h"
 #include "support/ZipFixtures.h"
+#include "support/kestrune/TestProduct.h"
 
 #include "core/SettingsFile.h"
-#include "dsp/XovCalderwispAudioProcessor.h"
 #include "editor/LocalData.h"
 #include "editor/SettingsOverlay.h"
 
@@ -73,7 +73,7 @@ namespace
         void SetUp() override
         {
             FreshDataFolderTest::SetUp();
-            processor = std::make_unique<XovCalderwispAudioProcessor>();
+            processor = std::make_unique<TestProduct>();
             folders = LocalData::standardFolders();
         }
 
@@ -98,7 +98,7 @@ namespace
         }
 
         FakePlatform platform;
-        std::unique_ptr<XovCalderwispAudioProcessor> processor;
+        std::unique_ptr<TestProduct> processor;
         std::unique_ptr<SettingsOverlay> overlay;
         LocalData::Folders folders;
     };
@@ -108,7 +108,7 @@ namespace
     {
         juce::StringArray kept;
         for (const auto& line : juce::StringArray::fromLines (describeFolder (folder)))
-            if (! line.startsWith ("XOV Calderwisp.conf") && ! line.startsWith ("global.conf=<"))
+            if (! line.startsWith ("Kestrune Test.conf") && ! line.startsWith ("global.conf=<"))
                 kept.add (line);
         return kept.joinIntoString ("\n");
     }
@@ -225,12 +225,12 @@ TEST_F (SettingsOverlayTest, ControlsAsBuilt)
     EXPECT_FALSE (o.frameRateSlider.isEnabled());
     EXPECT_EQ (o.frameRateSlider.getDoubleClickReturnValue(), 25.0);
 
-    EXPECT_EQ (o.aaxPluginIdInfo.getText(), "Fix an AAX Plugin ID issue preventing Protools from identifying XOV Calderwisp on recall.");
-    EXPECT_TRUE (o.localDataInfo.getText().endsWith ("\n\nImportant: These operations affect *all* XOV plugins, not just XOV Calderwisp"));
+    EXPECT_EQ (o.aaxPluginIdInfo.getText(), "Fix an AAX Plugin ID issue preventing Protools from identifying Kestrune Test on recall.");
+    EXPECT_TRUE (o.localDataInfo.getText().endsWith ("\n\nImportant: These operations affect *all* XOV plugins, not just Kestrune Test"));
     EXPECT_EQ (o.deleteDataButton.getButtonText(), juce::String::charToString (0xf1f8));
     EXPECT_EQ (o.showDataFolderButton.getTooltip(), "View the local data directory in Finder/Explorer.");
     EXPECT_EQ (o.twitterButton.getTooltip(), "Kestrune @ Twitter");
-    EXPECT_EQ (o.aboutTitle.getText(), "XOV Calderwisp");
+    EXPECT_EQ (o.aboutTitle.getText(), "Kestrune Test");
     EXPECT_TRUE (o.videoButton.isEnabled());
     EXPECT_FALSE (o.mouseToggle.mouseShape.isEmpty());
 
@@ -304,12 +304,15 @@ TEST_F (SettingsOverlayTest, LinksReachTheLauncherExactly)
 {
     auto& o = open();
     struct Case { juce::Button* button; const char* address; };
+
+    // The manual and product pages come from the maker's addresses as they stand, whatever the
+    // product's title; the support mail names the product.
     const Case cases[] = {
         { &o.manualButton, "https://docs.kestrune.example/xov-calderwisp-manual/" },
         { &o.websiteButton, "https://kestrune.example/xov-calderwisp/" },
         { &o.downloadButton, "https://kestrune.example/xov-calderwisp/" },
         { &o.bugReportButton, "https://kestrune.example/fill-a-bug-report/" },
-        { &o.supportButton, "mailto:support@kestrune.example?subject=Technical%20support%20for%20XOV%20Calderwisp" },
+        { &o.supportButton, "mailto:support@kestrune.example?subject=Technical%20support%20for%20Kestrune%20Test" },
         { &o.facebookButton, "https://facebook.kestrune.example/kestrune" },
         { &o.twitterButton, "https://twitter.kestrune.example/kestrune" },
         { &o.videoButton, "" },
@@ -736,13 +739,13 @@ TEST_F (SettingsOverlayTest, FolderOfAnotherAccountIsRepairedWithTheNamesUnchang
     // A file in place of the data folder: no test file can be made there, whoever runs the test.
     struct Case { const char* login; const char* owner; bool repairWorks; const char* boxes; };
     const Case cases[] = {
-        { "tester", "someone", true, "XOV Calderwisp | XOV Calderwisp | XOV Calderwisp" },
-        { "tester", "someone", false, "XOV Calderwisp | XOV Calderwisp" },
-        { "with blank", "root", false, "XOV Calderwisp | XOV Calderwisp" },
-        { "it's \"q\"", "root", false, "XOV Calderwisp | XOV Calderwisp" },
-        { "$(x)", "root", false, "XOV Calderwisp | XOV Calderwisp" },
-        { "tester", "tester", false, "XOV Calderwisp" },
-        { "tester", "", false, "XOV Calderwisp" },
+        { "tester", "someone", true, "Kestrune Test | Kestrune Test | Kestrune Test" },
+        { "tester", "someone", false, "Kestrune Test | Kestrune Test" },
+        { "with blank", "root", false, "Kestrune Test | Kestrune Test" },
+        { "it's \"q\"", "root", false, "Kestrune Test | Kestrune Test" },
+        { "$(x)", "root", false, "Kestrune Test | Kestrune Test" },
+        { "tester", "tester", false, "Kestrune Test" },
+        { "tester", "", false, "Kestrune Test" },
     };
 
     for (const auto& c : cases)
@@ -797,7 +800,7 @@ TEST_F (SettingsOverlayTest, OwnerRepairIsRefusedForALinkedDataFolder)
     platform.ownerName = "someone";
 
     open();
-    EXPECT_EQ (platform.boxTitles(), "XOV Calderwisp | XOV Calderwisp");
+    EXPECT_EQ (platform.boxTitles(), "Kestrune Test | Kestrune Test");
     EXPECT_TRUE (platform.repairs.isEmpty());
     EXPECT_EQ (elsewhere.loadFileAsString(), "x");
     overlay.reset();

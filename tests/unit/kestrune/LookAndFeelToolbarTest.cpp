@@ -3,9 +3,12 @@
 #include "lookandfeel/LookAndFeelToolbarAB.h"
 #include "lookandfeel/LookAndFeelToolbarSymbol.h"
 #include "lookandfeel/SharedFonts.h"
+#include "support/LookChecks.h"
 #include "support/RecordingRenderer.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace
 {
@@ -187,7 +190,63 @@ TEST_F (ToolbarLookTest, ComboBoxFaceHandsItsListColourOn)
         const auto inset = scaledLength (8.5f, scale);
         EXPECT_EQ (label.getBounds(), juce::Rectangle<int> (inset, 1, 214 - scaledLength (16.5f, scale), 20)) << scale;
         EXPECT_FLOAT_EQ (label.getFont().getHeight(), 14.0f * scale);
+        EXPECT_FLOAT_EQ (look.getLabelFont (label).getHeight(), 14.0f * scale);
+        EXPECT_EQ (look.getLabelFont (label).getTypefacePtr(), SharedFonts::getTypeface (SharedFonts::regular));
     }
+
+    // The box's text is a plain label.
+    testsupport::expectPlainComboTextBox (look, box);
+}
+
+TEST_F (ToolbarLookTest, ListGroundHasAFaintFrameAndALitTopAndLeftEdge)
+{
+    // A one-pixel frame in black at alpha 0x33, white lines at alpha 0x33 along the top and
+    // down the left side.
+    testsupport::expectMenuGround (look, 100, 50, 0xff323232, true, 0x33, true);
+
+    // The scroll arrows: the list's colour fading behind a half-transparent white triangle.
+    const auto arrow = RecordingRenderer::draw (100, 20, [&] (juce::Graphics& g) { look.drawPopupMenuUpDownArrow (g, 100, 20, true); });
+    ASSERT_EQ (arrow.pathFills().size(), 2u);
+    ASSERT_TRUE (arrow.pathFills()[0].fill.isGradient());
+    EXPECT_EQ (arrow.pathFills()[0].fill.gradient->getColour (0).getARGB(), 0xff323232u);
+    EXPECT_EQ (arrow.pathFills()[1].colour().getARGB(), 0x7fffffffu);
+}
+
+TEST_F (ToolbarLookTest, ListItemTickArrowAndShortcutAtScaleOneAndAHalf)
+{
+    look.scale = 1.5f;
+
+    // A row lower than the font would want: the font keeps 14 × scale.
+    const auto drawn = RecordingRenderer::draw (300, 20, [&] (juce::Graphics& g)
+    {
+        look.drawPopupMenuItem (g, { 0, 0, 300, 20 }, false, true, false, true, true, "Factory 1", "F1", nullptr, nullptr);
+    });
+
+    const auto fills = drawn.fillsIn (juce::Colours::white);
+    ASSERT_EQ (fills.size(), 2u);
+
+    // The tick in the icon column (18 × 5 / 4 = 22 wide) inset by int (4.5 × 1.5) = 6.
+    const juce::Rectangle<float> iconArea (7.0f, 7.0f, 10.0f, 6.0f);
+    const auto tick = fills[0].pixelPath().getBounds();
+    EXPECT_TRUE (iconArea.expanded (0.01f).contains (tick)) << tick.toString();
+
+    // The sub-menu arrow at the right end of the row, int (0.6 × ascent) wide.
+    const auto arrowWidth = (int) (0.6f * SharedFonts::getRegular (21.0f).getAscent());
+    const auto arrowLeft = (float) (299 - arrowWidth);
+    EXPECT_TRUE (fills[1].covers ({ arrowLeft + 1.0f, 10.0f }));
+    EXPECT_FALSE (fills[1].covers ({ arrowLeft - 1.0f, 10.0f }));
+
+    const auto glyphs = drawn.glyphsIn (juce::Colours::white);
+    ASSERT_EQ (glyphs.size(), 8u + 2u);
+    EXPECT_FLOAT_EQ (glyphs[0].font.getHeight(), 21.0f);
+    EXPECT_FLOAT_EQ (glyphs[0].position.x, 23.0f);
+
+    // The shortcut in Regular 11 × scale, right-aligned int (3.5 × 1.5) = 5 short of the arrow.
+    const auto& last = glyphs.back();
+    EXPECT_EQ (last.glyphNumber, (int) '1');
+    EXPECT_FLOAT_EQ (last.font.getHeight(), 16.5f);
+    EXPECT_TRUE (last.isOnTypeface (SharedFonts::getTypeface (SharedFonts::regular)));
+    EXPECT_NEAR (last.position.x + last.font.getStringWidthFloat ("1"), arrowLeft - 5.0f, 0.05f);
 }
 
 TEST_F (ToolbarLookTest, ListRowsFollowTheScaleNotTheMenu)

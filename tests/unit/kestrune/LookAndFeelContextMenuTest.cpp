@@ -1,5 +1,6 @@
 #include "lookandfeel/LookAndFeelContextMenu.h"
 #include "lookandfeel/SharedFonts.h"
+#include "support/LookChecks.h"
 #include "support/RecordingRenderer.h"
 
 #include <gtest/gtest.h>
@@ -281,6 +282,10 @@ TEST_F (ContextMenuLookTest, ToggleWidthAndComboBoxText)
     look.positionComboBoxText (box, label);
     EXPECT_EQ (label.getBounds(), juce::Rectangle<int> (1, 1, 118, 20));
     EXPECT_FLOAT_EQ (label.getFont().getHeight(), 15.0f);
+    EXPECT_EQ (label.getFont().getTypefacePtr(), SharedFonts::getTypeface (SharedFonts::regular));
+
+    // The box's text is a plain label.
+    testsupport::expectPlainComboTextBox (look, box);
 
     // Bodies and labels are not drawn.
     const auto drawn = RecordingRenderer::draw (120, 22, [&] (juce::Graphics& g)
@@ -315,4 +320,38 @@ TEST_F (ContextMenuLookTest, TooltipsWrapAt200AndOpenAtTheOrigin)
         EXPECT_EQ (glyph.colour().getARGB(), 0xff000000u);
         EXPECT_FLOAT_EQ (glyph.font.getHeight(), 14.0f);
     }
+}
+
+TEST_F (ContextMenuLookTest, MenuGroundIsOnePlainFill)
+{
+    testsupport::expectMenuGround (look, 120, 60, 0xffffffff, false);
+}
+
+TEST_F (ContextMenuLookTest, ShortRowsShrinkTheFontAndShortcutsEndWithTheText)
+{
+    // A row lower than the font wants: the font becomes the row height / 1.3.
+    const auto low = RecordingRenderer::draw (200, 13, [this] (juce::Graphics& g)
+    {
+        look.drawPopupMenuItem (g, { 0, 0, 200, 13 }, false, true, false, false, false, "Copy", {}, nullptr, nullptr);
+    });
+    ASSERT_EQ (low.glyphs().size(), 4u);
+    EXPECT_FLOAT_EQ (low.glyphs()[0].font.getHeight(), 10.0f);
+
+    // The shortcut: the item's font at three quarters of its height and 0.95 of its width,
+    // right-aligned where the text area ends (the row reduced by 1, then 3 more).
+    look.scale = 1.25f;
+    const auto drawn = RecordingRenderer::draw (300, 26, [this] (juce::Graphics& g)
+    {
+        look.drawPopupMenuItem (g, { 0, 0, 300, 26 }, false, true, false, false, false, "Undo", "Ctrl+Z", nullptr, nullptr);
+    });
+
+    const auto glyphs = drawn.glyphsIn (juce::Colours::black);
+    ASSERT_EQ (glyphs.size(), 10u);
+    EXPECT_FLOAT_EQ (glyphs[0].font.getHeight(), 17.5f);
+
+    const auto& last = glyphs.back();
+    EXPECT_EQ (last.glyphNumber, (int) 'Z');
+    EXPECT_FLOAT_EQ (last.font.getHeight(), 17.5f * 0.75f);
+    EXPECT_FLOAT_EQ (last.font.getHorizontalScale(), 0.95f);
+    EXPECT_NEAR (last.position.x + last.font.getStringWidthFloat ("Z"), 296.0f, 0.05f);
 }

@@ -1,4 +1,4 @@
-#include "support/ProductHarness.h"
+#include "support/calderwisp/ProductHarness.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "dsp/FilterDesign.h"
 #include "support/AllocationCounter.h"
 #include "support/LockCounter.h"
-#include "support/ProductHarness.h"
+#include "support/calderwisp/ProductHarness.h"
 
 #include <gtest/gtest.h>
 
