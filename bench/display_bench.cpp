@@ -9,9 +9,9 @@
 // are printed as ratios against that budget and against a reference measured in the same run
 // (one pass of std::log over as many values as the frame touches: 4097 + 3 x 1024 + 1024).
 
-#include "display/AnalyserCurve.h"
-#include "display/DisplayCurves.h"
-#include "display/PlotLayer.h"
+#include "calderwisp/editor/AnalyserCurve.h"
+#include "calderwisp/editor/DisplayCurves.h"
+#include "kestrune/plot/PlotLayer.h"
 
 #include "BenchSupport.h"
 

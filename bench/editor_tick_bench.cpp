@@ -10,8 +10,8 @@
 // Target: under 0.5 ms per frame. Printed as ratios against that target and against a reference
 // measured in the same run (one pass of std::log over as many values as the frame touches).
 
-#include "display/XovCalderwispAudioProcessorEditor.h"
-#include "dsp/XovCalderwispAudioProcessor.h"
+#include "calderwisp/editor/XovCalderwispAudioProcessorEditor.h"
+#include "calderwisp/dsp/XovCalderwispAudioProcessor.h"
 
 #include "BenchSupport.h"
 

@@ -9,8 +9,8 @@
 // 1.3 times FFTW's uniformly partitioned overlap-save of a kernel as long as the block, at the
 // same block, in double precision.
 
-#include "dsp/FFT.h"
-#include "dsp/FFTConvolver.h"
+#include "kestrune/dsp/FFT.h"
+#include "kestrune/dsp/FFTConvolver.h"
 
 #include "VstHost.h"
 

@@ -10,8 +10,8 @@
 #include "gl/PlotHarness.h"
 #include "gl/WindowPixels.h"
 
-#include "display/DisplayCurves.h"
-#include "display/FrequencyMagnitudeDisplay.h"
+#include "calderwisp/editor/DisplayCurves.h"
+#include "calderwisp/editor/FrequencyMagnitudeDisplay.h"
 #include "support/OnScreen.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "display/MagnitudeLayerStyles.h"
-#include "display/MagnitudePlot.h"
+#include "calderwisp/editor/MagnitudeLayerStyles.h"
+#include "calderwisp/editor/MagnitudePlot.h"
 
 #include <gtest/gtest.h>
 

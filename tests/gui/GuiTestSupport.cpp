@@ -1,8 +1,8 @@
 #include "gui/GuiTestSupport.h"
 
-#include "core/ProductSettingsStore.h"
-#include "lookandfeel/ScalableLookAndFeel.h"
-#include "lookandfeel/SharedFonts.h"
+#include "kestrune/core/ProductSettingsStore.h"
+#include "kestrune/lookandfeel/ScalableLookAndFeel.h"
+#include "kestrune/lookandfeel/SharedFonts.h"
 #include "support/OnScreen.h"
 #include "support/TestEnvironment.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/PlatformLayer.h"
+#include "kestrune/editor/PlatformLayer.h"
 
 #include <functional>
 #include <vector>

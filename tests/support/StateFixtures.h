@@ -3,10 +3,10 @@
 // Shared by the preset, settings and undo tests: a fresh per-user data folder per test
 // and a small parameter manager with one parameter of each kind that matters to states.
 
-#include "core/ParamManager.h"
-#include "core/ParameterKinds.h"
-#include "core/ProductSettingsStore.h"
-#include "core/SettingsFile.h"
+#include "kestrune/core/ParamManager.h"
+#include "kestrune/core/ParameterKinds.h"
+#include "kestrune/core/ProductSettingsStore.h"
+#include "kestrune/core/SettingsFile.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

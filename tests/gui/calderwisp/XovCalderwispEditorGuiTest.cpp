@@ -2,10 +2,10 @@
 #include "support/OnScreen.h"
 #include "support/TestEnvironment.h"
 
-#include "core/ProductSettingsStore.h"
-#include "display/XovCalderwispAudioProcessorEditor.h"
-#include "dsp/SlopeParameter.h"
-#include "dsp/XovCalderwispAudioProcessor.h"
+#include "kestrune/core/ProductSettingsStore.h"
+#include "calderwisp/editor/XovCalderwispAudioProcessorEditor.h"
+#include "calderwisp/dsp/SlopeParameter.h"
+#include "calderwisp/dsp/XovCalderwispAudioProcessor.h"
 
 #include <cmath>
 #include <memory>

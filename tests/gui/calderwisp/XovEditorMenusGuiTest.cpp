@@ -6,13 +6,13 @@
 #include "support/OnScreen.h"
 #include "support/TestEnvironment.h"
 
-#include "core/ProductSettingsStore.h"
-#include "display/XovCalderwispAudioProcessorEditor.h"
-#include "dsp/SlopeParameter.h"
-#include "dsp/XovCalderwispAudioProcessor.h"
-#include "editor/DynamicHelpOverlay.h"
-#include "editor/EmbeddedResources.h"
-#include "editor/PlatformLayer.h"
+#include "kestrune/core/ProductSettingsStore.h"
+#include "calderwisp/editor/XovCalderwispAudioProcessorEditor.h"
+#include "calderwisp/dsp/SlopeParameter.h"
+#include "calderwisp/dsp/XovCalderwispAudioProcessor.h"
+#include "kestrune/editor/DynamicHelpOverlay.h"
+#include "kestrune/editor/EmbeddedResources.h"
+#include "kestrune/editor/PlatformLayer.h"
 
 #include <memory>
 #include <vector>

@@ -2,7 +2,7 @@
 // "OnScreen" and runs with the other window tests under the display lock; it skips without a
 // display.
 
-#include "lookandfeel/BetterTextEditor.h"
+#include "kestrune/lookandfeel/BetterTextEditor.h"
 
 #include "support/OnScreen.h"
 

@@ -7,17 +7,17 @@
 #include "support/OnScreen.h"
 #include "support/TestEnvironment.h"
 
-#include "core/ProductSettingsStore.h"
-#include "core/SettingsFile.h"
-#include "dsp/XovCalderwispAudioProcessor.h"
-#include "editor/EditInstanceNameOverlay.h"
-#include "editor/KestruneEditor.h"
-#include "editor/MakerAddresses.h"
-#include "editor/PlatformLayer.h"
-#include "editor/PresetConfirmOverlays.h"
-#include "editor/PresetNameOverlays.h"
-#include "editor/SharePresetOverlay.h"
-#include "editor/StateCode.h"
+#include "kestrune/core/ProductSettingsStore.h"
+#include "kestrune/core/SettingsFile.h"
+#include "calderwisp/dsp/XovCalderwispAudioProcessor.h"
+#include "kestrune/editor/EditInstanceNameOverlay.h"
+#include "kestrune/editor/KestruneEditor.h"
+#include "kestrune/editor/MakerAddresses.h"
+#include "kestrune/editor/PlatformLayer.h"
+#include "kestrune/editor/PresetConfirmOverlays.h"
+#include "kestrune/editor/PresetNameOverlays.h"
+#include "kestrune/editor/SharePresetOverlay.h"
+#include "kestrune/editor/StateCode.h"
 
 #include <algorithm>
 #include <memory>

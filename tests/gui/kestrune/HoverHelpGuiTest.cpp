@@ -7,11 +7,11 @@
 #include "support/TestEnvironment.h"
 #include "support/Watchdog.h"
 
-#include "core/ProductSettingsStore.h"
-#include "dsp/XovCalderwispAudioProcessor.h"
-#include "editor/DynamicHelpOverlay.h"
-#include "editor/KestruneEditor.h"
-#include "editor/PlatformLayer.h"
+#include "kestrune/core/ProductSettingsStore.h"
+#include "calderwisp/dsp/XovCalderwispAudioProcessor.h"
+#include "kestrune/editor/DynamicHelpOverlay.h"
+#include "kestrune/editor/KestruneEditor.h"
+#include "kestrune/editor/PlatformLayer.h"
 
 #include <memory>
 #include <string>

@@ -3,11 +3,11 @@
 #include "support/OnScreen.h"
 #include "support/TestEnvironment.h"
 
-#include "core/ProductSettingsStore.h"
-#include "core/SettingsFile.h"
-#include "dsp/XovCalderwispAudioProcessor.h"
-#include "editor/KestruneEditor.h"
-#include "editor/PlatformLayer.h"
+#include "kestrune/core/ProductSettingsStore.h"
+#include "kestrune/core/SettingsFile.h"
+#include "calderwisp/dsp/XovCalderwispAudioProcessor.h"
+#include "kestrune/editor/KestruneEditor.h"
+#include "kestrune/editor/PlatformLayer.h"
 
 #include <cmath>
 #include <limits>

@@ -1,10 +1,10 @@
 #include "gui/GuiTestSupport.h"
 #include "support/OnScreen.h"
-#include "lookandfeel/LfTextEditor.h"
-#include "lookandfeel/LookAndFeelOverlay.h"
-#include "lookandfeel/LookAndFeelOverlayButton.h"
-#include "lookandfeel/LookAndFeelToolbar.h"
-#include "lookandfeel/SharedFonts.h"
+#include "kestrune/lookandfeel/LfTextEditor.h"
+#include "kestrune/lookandfeel/LookAndFeelOverlay.h"
+#include "kestrune/lookandfeel/LookAndFeelOverlayButton.h"
+#include "kestrune/lookandfeel/LookAndFeelToolbar.h"
+#include "kestrune/lookandfeel/SharedFonts.h"
 #include "support/RecordingRenderer.h"
 
 #include <algorithm>

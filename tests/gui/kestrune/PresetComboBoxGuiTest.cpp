@@ -1,7 +1,7 @@
 #include "gui/GuiTestSupport.h"
 #include "support/OnScreen.h"
-#include "lookandfeel/LookAndFeelToolbar.h"
-#include "lookandfeel/PresetComboBox.h"
+#include "kestrune/lookandfeel/LookAndFeelToolbar.h"
+#include "kestrune/lookandfeel/PresetComboBox.h"
 
 #include <memory>
 #include <vector>

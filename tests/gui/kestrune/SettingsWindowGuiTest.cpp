@@ -7,13 +7,13 @@
 #include "support/OnScreen.h"
 #include "support/TestEnvironment.h"
 
-#include "core/GlobalParamList.h"
-#include "core/ProductSettingsStore.h"
-#include "core/StateController.h"
-#include "dsp/XovCalderwispAudioProcessor.h"
-#include "editor/KestruneEditor.h"
-#include "editor/PresetConfirmOverlays.h"
-#include "editor/SettingsOverlay.h"
+#include "kestrune/core/GlobalParamList.h"
+#include "kestrune/core/ProductSettingsStore.h"
+#include "kestrune/core/StateController.h"
+#include "calderwisp/dsp/XovCalderwispAudioProcessor.h"
+#include "kestrune/editor/KestruneEditor.h"
+#include "kestrune/editor/PresetConfirmOverlays.h"
+#include "kestrune/editor/SettingsOverlay.h"
 
 #include <memory>
 

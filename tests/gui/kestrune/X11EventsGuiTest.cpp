@@ -8,8 +8,8 @@
 #include "support/FakePlatform.h"
 #include "support/OnScreen.h"
 
-#include "dsp/XovCalderwispAudioProcessor.h"
-#include "editor/KestruneEditor.h"
+#include "calderwisp/dsp/XovCalderwispAudioProcessor.h"
+#include "kestrune/editor/KestruneEditor.h"
 
 namespace
 {

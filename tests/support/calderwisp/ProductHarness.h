@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/XovCalderwispAudioProcessor.h"
+#include "calderwisp/dsp/XovCalderwispAudioProcessor.h"
 
 #include <cmath>
 #include <random>

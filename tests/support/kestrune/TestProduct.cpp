@@ -1,6 +1,6 @@
 #include "support/kestrune/TestProduct.h"
 
-#include "core/ParameterKinds.h"
+#include "kestrune/core/ParameterKinds.h"
 
 namespace testsupport
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/KestruneAudioProcessor.h"
+#include "kestrune/core/KestruneAudioProcessor.h"
 
 namespace testsupport
 {

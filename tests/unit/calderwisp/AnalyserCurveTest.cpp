@@ -1,8 +1,8 @@
 // The analyser's display side: bins, weighting curves, resampling onto bins, spectrum intake,
 // ballistics, octave smoothing and tilt; the filter curve and the display's frequency span.
 
-#include "display/AnalyserCurve.h"
-#include "display/DisplayCurves.h"
+#include "calderwisp/editor/AnalyserCurve.h"
+#include "calderwisp/editor/DisplayCurves.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dsp/FilterDesign.h"
+#include "calderwisp/dsp/FilterDesign.h"
 #include "support/AllocationCounter.h"
 #include "support/LockCounter.h"
 #include "support/calderwisp/ProductHarness.h"

@@ -1,6 +1,6 @@
 // Where the curve pass shades and with which variant: runs above, around and below the curves.
 
-#include "display/CurveSpans.h"
+#include "calderwisp/editor/CurveSpans.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dsp/FilterDesign.h"
+#include "calderwisp/dsp/FilterDesign.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "display/FrequencyMagnitudeDisplay.h"
-#include "display/Logo.h"
-#include "display/Ruler.h"
+#include "calderwisp/editor/FrequencyMagnitudeDisplay.h"
+#include "calderwisp/editor/Logo.h"
+#include "calderwisp/editor/Ruler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The magnitude plot's CPU side, without a GL context: texel packing, curve bounds, grid and
 // marker geometry, fades, the geometry hand-over, shader sources and the layer styles.
 
-#include "display/MagnitudeLayerStyles.h"
-#include "display/MagnitudePlot.h"
+#include "calderwisp/editor/MagnitudeLayerStyles.h"
+#include "calderwisp/editor/MagnitudePlot.h"
 
 #include "BinaryData.h"
 

@@ -1,6 +1,6 @@
-#include "core/ParameterKinds.h"
-#include "dsp/SlopeParameter.h"
-#include "dsp/XovCalderwispAudioProcessor.h"
+#include "kestrune/core/ParameterKinds.h"
+#include "calderwisp/dsp/SlopeParameter.h"
+#include "calderwisp/dsp/XovCalderwispAudioProcessor.h"
 #include "support/StateFixtures.h"
 
 using namespace testsupport;

@@ -1,7 +1,7 @@
-#include "lookandfeel/LookAndFeelCustom.h"
-#include "lookandfeel/LookAndFeelGRSlider.h"
-#include "lookandfeel/RotaryKnobPainter.h"
-#include "lookandfeel/SharedFonts.h"
+#include "kestrune/lookandfeel/LookAndFeelCustom.h"
+#include "kestrune/lookandfeel/LookAndFeelGRSlider.h"
+#include "kestrune/lookandfeel/RotaryKnobPainter.h"
+#include "kestrune/lookandfeel/SharedFonts.h"
 #include "support/RecordingRenderer.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "dsp/SlopeParameter.h"
+#include "calderwisp/dsp/SlopeParameter.h"
 
 #include <gtest/gtest.h>
 

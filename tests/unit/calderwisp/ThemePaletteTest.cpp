@@ -1,4 +1,4 @@
-#include "lookandfeel/ThemePalette.h"
+#include "kestrune/lookandfeel/ThemePalette.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "display/FrequencyMagnitudeDisplay.h"
-#include "display/XovCalderwispAudioProcessorEditor.h"
+#include "calderwisp/editor/FrequencyMagnitudeDisplay.h"
+#include "calderwisp/editor/XovCalderwispAudioProcessorEditor.h"
 
 #include <gtest/gtest.h>
 

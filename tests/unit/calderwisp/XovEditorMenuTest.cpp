@@ -1,6 +1,6 @@
-#include "display/XovCalderwispAudioProcessorEditor.h"
-#include "editor/DynamicHelpOverlay.h"
-#include "editor/EmbeddedResources.h"
+#include "calderwisp/editor/XovCalderwispAudioProcessorEditor.h"
+#include "kestrune/editor/DynamicHelpOverlay.h"
+#include "kestrune/editor/EmbeddedResources.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "editor/AsyncUrl.h"
+#include "kestrune/editor/AsyncUrl.h"
 #include "support/LocalHttpServer.h"
 #include "support/OnScreen.h"
 

@@ -1,4 +1,4 @@
-#include "editor/AsyncUrl.h"
+#include "kestrune/editor/AsyncUrl.h"
 #include "support/OnScreen.h"
 
 #include <gtest/gtest.h>

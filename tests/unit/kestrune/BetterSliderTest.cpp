@@ -3,9 +3,9 @@
 // drag starts and ends to the processor's editor write path and host gestures, and a processor
 // listener records what the host hears.
 
-#include "lookandfeel/BetterSlider.h"
+#include "kestrune/lookandfeel/BetterSlider.h"
 
-#include "core/ParameterKinds.h"
+#include "kestrune/core/ParameterKinds.h"
 #include "support/kestrune/RecordingProcessor.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "lookandfeel/BetterTextEditor.h"
+#include "kestrune/lookandfeel/BetterTextEditor.h"
 
 #include <gtest/gtest.h>
 

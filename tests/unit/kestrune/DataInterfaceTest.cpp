@@ -1,4 +1,4 @@
-#include "core/DataInterface.h"
+#include "kestrune/core/DataInterface.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

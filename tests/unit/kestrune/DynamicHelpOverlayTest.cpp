@@ -1,9 +1,9 @@
 // The hover help without windows: which document's text wins, the poll stepped with a scripted
 // pointer, the tip's place beside its area on a fixed display, its sizes and its bubble.
 
-#include "editor/DynamicHelpOverlay.h"
-#include "editor/EmbeddedResources.h"
-#include "editor/KestruneEditor.h"
+#include "kestrune/editor/DynamicHelpOverlay.h"
+#include "kestrune/editor/EmbeddedResources.h"
+#include "kestrune/editor/KestruneEditor.h"
 
 #include <gtest/gtest.h>
 

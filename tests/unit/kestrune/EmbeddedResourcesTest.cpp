@@ -1,4 +1,4 @@
-#include "editor/EmbeddedResources.h"
+#include "kestrune/editor/EmbeddedResources.h"
 
 #include "BinaryData.h"
 

@@ -1,4 +1,4 @@
-#include "dsp/FFTConvolver.h"
+#include "kestrune/dsp/FFTConvolver.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

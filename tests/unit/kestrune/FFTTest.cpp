@@ -1,4 +1,4 @@
-#include "dsp/FFT.h"
+#include "kestrune/dsp/FFT.h"
 
 #include <gtest/gtest.h>
 

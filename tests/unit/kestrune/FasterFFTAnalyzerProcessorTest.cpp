@@ -1,4 +1,4 @@
-#include "dsp/FasterFFTAnalyzerProcessor.h"
+#include "kestrune/dsp/FasterFFTAnalyzerProcessor.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

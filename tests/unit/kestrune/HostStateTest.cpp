@@ -1,4 +1,4 @@
-#include "core/StateBlob.h"
+#include "kestrune/core/StateBlob.h"
 #include "support/StateFixtures.h"
 #include "support/kestrune/TestProduct.h"
 

@@ -12,7 +12,7 @@
 #include "support/UnprivilegedUser.h"
 #include "support/Watchdog.h"
 
-#include "core/GlobalParamList.h"
+#include "kestrune/core/GlobalParamList.h"
 
 #include <chrono>
 #include <fstream>

@@ -1,5 +1,5 @@
-#include "lookandfeel/IconGlyphs.h"
-#include "lookandfeel/SharedFonts.h"
+#include "kestrune/lookandfeel/IconGlyphs.h"
+#include "kestrune/lookandfeel/SharedFonts.h"
 #include "support/RecordingRenderer.h"
 
 #include <gtest/gtest.h>

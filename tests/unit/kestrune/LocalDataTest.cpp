@@ -6,10 +6,10 @@
 #include "support/Watchdog.h"
 #include "support/ZipFixtures.h"
 
-#include "core/ProductSettingsStore.h"
-#include "editor/LocalData.h"
-#include "editor/PlatformLayer.h"
-#include "editor/SettingsOverlay.h"
+#include "kestrune/core/ProductSettingsStore.h"
+#include "kestrune/editor/LocalData.h"
+#include "kestrune/editor/PlatformLayer.h"
+#include "kestrune/editor/SettingsOverlay.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "lookandfeel/LookAndFeelContextMenu.h"
-#include "lookandfeel/SharedFonts.h"
+#include "kestrune/lookandfeel/LookAndFeelContextMenu.h"
+#include "kestrune/lookandfeel/SharedFonts.h"
 #include "support/LookChecks.h"
 #include "support/RecordingRenderer.h"
 

@@ -1,8 +1,8 @@
-#include "lookandfeel/IconGlyphs.h"
-#include "lookandfeel/LookAndFeelToolbar.h"
-#include "lookandfeel/LookAndFeelToolbarAB.h"
-#include "lookandfeel/LookAndFeelToolbarSymbol.h"
-#include "lookandfeel/SharedFonts.h"
+#include "kestrune/lookandfeel/IconGlyphs.h"
+#include "kestrune/lookandfeel/LookAndFeelToolbar.h"
+#include "kestrune/lookandfeel/LookAndFeelToolbarAB.h"
+#include "kestrune/lookandfeel/LookAndFeelToolbarSymbol.h"
+#include "kestrune/lookandfeel/SharedFonts.h"
 #include "support/LookChecks.h"
 #include "support/RecordingRenderer.h"
 

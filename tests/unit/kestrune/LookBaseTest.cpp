@@ -1,5 +1,5 @@
-#include "lookandfeel/LookColourTables.h"
-#include "lookandfeel/ScalableLookAndFeel.h"
+#include "kestrune/lookandfeel/LookColourTables.h"
+#include "kestrune/lookandfeel/ScalableLookAndFeel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "lookandfeel/IconGlyphs.h"
-#include "lookandfeel/LookAndFeelCustom.h"
-#include "lookandfeel/LookAndFeelCustomSymbol.h"
-#include "lookandfeel/LookAndFeelGRSlider.h"
-#include "lookandfeel/SharedFonts.h"
+#include "kestrune/lookandfeel/IconGlyphs.h"
+#include "kestrune/lookandfeel/LookAndFeelCustom.h"
+#include "kestrune/lookandfeel/LookAndFeelCustomSymbol.h"
+#include "kestrune/lookandfeel/LookAndFeelGRSlider.h"
+#include "kestrune/lookandfeel/SharedFonts.h"
 #include "support/kestrune/TestProduct.h"
 
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 // information banner, without windows: geometry, drawing through the recording renderer, the
 // enabling rules of the name fields and the order of the messages they send.
 
-#include "core/KestruneAudioProcessor.h"
-#include "core/StateController.h"
-#include "editor/EditInstanceNameOverlay.h"
-#include "editor/InfoBanner.h"
-#include "editor/PresetConfirmOverlays.h"
-#include "editor/PresetNameOverlays.h"
+#include "kestrune/core/KestruneAudioProcessor.h"
+#include "kestrune/core/StateController.h"
+#include "kestrune/editor/EditInstanceNameOverlay.h"
+#include "kestrune/editor/InfoBanner.h"
+#include "kestrune/editor/PresetConfirmOverlays.h"
+#include "kestrune/editor/PresetNameOverlays.h"
 #include "support/OnScreen.h"
 #include "support/RecordingRenderer.h"
 #include "support/StateFixtures.h"

@@ -1,10 +1,10 @@
-#include "lookandfeel/IconGlyphs.h"
-#include "lookandfeel/LfTextEditor.h"
-#include "lookandfeel/LookAndFeelOverlayButton.h"
-#include "lookandfeel/LookAndFeelOverlayCheckbox.h"
-#include "lookandfeel/LookAndFeelOverlaySymbol.h"
-#include "lookandfeel/LookColourTables.h"
-#include "lookandfeel/SharedFonts.h"
+#include "kestrune/lookandfeel/IconGlyphs.h"
+#include "kestrune/lookandfeel/LfTextEditor.h"
+#include "kestrune/lookandfeel/LookAndFeelOverlayButton.h"
+#include "kestrune/lookandfeel/LookAndFeelOverlayCheckbox.h"
+#include "kestrune/lookandfeel/LookAndFeelOverlaySymbol.h"
+#include "kestrune/lookandfeel/LookColourTables.h"
+#include "kestrune/lookandfeel/SharedFonts.h"
 #include "support/RecordingRenderer.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "core/Parameter.h"
-#include "core/ParameterKinds.h"
+#include "kestrune/core/Parameter.h"
+#include "kestrune/core/ParameterKinds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Programs the platform layer starts: nothing of the plug-in (no thread, no child process) is
 // left to wait for them once the call has returned, so the library can be unloaded at any time.
 
-#include "editor/PlatformLayer.h"
+#include "kestrune/editor/PlatformLayer.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Plot layers: the curve table's slopes and maxima, pixel values per column, the value mapping,
 // rejected data, listeners, the fade mask and the software drawing.
 
-#include "display/PlotLayer.h"
+#include "kestrune/plot/PlotLayer.h"
 
 #include "support/OnScreen.h"
 

@@ -1,5 +1,5 @@
-#include "lookandfeel/PresetComboBox.h"
-#include "lookandfeel/SharedFonts.h"
+#include "kestrune/lookandfeel/PresetComboBox.h"
+#include "kestrune/lookandfeel/SharedFonts.h"
 #include "support/StateFixtures.h"
 #include "support/kestrune/TestProduct.h"
 

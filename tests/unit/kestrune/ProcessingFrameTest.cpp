@@ -1,4 +1,4 @@
-#include "core/KestruneAudioProcessor.h"
+#include "kestrune/core/KestruneAudioProcessor.h"
 #include "support/AllocationCounter.h"
 #include "support/StateFixtures.h"
 #include "support/kestrune/TestProduct.h"

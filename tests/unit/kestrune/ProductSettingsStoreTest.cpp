@@ -1,4 +1,4 @@
-#include "core/StateController.h"
+#include "kestrune/core/StateController.h"
 #include "support/StateFixtures.h"
 #include "support/Watchdog.h"
 #include "support/kestrune/TestProduct.h"

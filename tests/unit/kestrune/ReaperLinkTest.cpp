@@ -2,7 +2,7 @@
 // JUCE's VST 2 entry hands it over. The plug-in's API table is process-wide and filled once;
 // CTest runs every test in a fresh process.
 
-#include "core/KestruneAudioPlayHead.h"
+#include "kestrune/core/KestruneAudioPlayHead.h"
 #include "support/kestrune/RecordingProcessor.h"
 
 #include "ReaperLikeHost.h"

@@ -6,7 +6,7 @@
 #include "support/UnprivilegedUser.h"
 #include "support/Watchdog.h"
 
-#include "core/RegularFile.h"
+#include "kestrune/core/RegularFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The knob's tick ruler: its ring square, tick widths and what it draws, at the UI scales.
 
-#include "lookandfeel/RotaryRuler.h"
+#include "kestrune/lookandfeel/RotaryRuler.h"
 
 #include "support/RecordingRenderer.h"
 

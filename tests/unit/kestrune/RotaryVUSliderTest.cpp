@@ -1,9 +1,9 @@
 // The level rings of the product's knobs: where they are drawn, which areas a moving ring
 // repaints, and the rulers' places, at the three UI scales.
 
-#include "lookandfeel/RotaryVUSlider.h"
+#include "kestrune/lookandfeel/RotaryVUSlider.h"
 
-#include "lookandfeel/LookAndFeelCustom.h"
+#include "kestrune/lookandfeel/LookAndFeelCustom.h"
 #include "support/RecordingRenderer.h"
 
 #include <gtest/gtest.h>

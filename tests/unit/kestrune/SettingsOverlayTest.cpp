@@ -11,9 +11,9 @@
 #include "support/ZipFixtures.h"
 #include "support/kestrune/TestProduct.h"
 
-#include "core/SettingsFile.h"
-#include "editor/LocalData.h"
-#include "editor/SettingsOverlay.h"
+#include "kestrune/core/SettingsFile.h"
+#include "kestrune/editor/LocalData.h"
+#include "kestrune/editor/SettingsOverlay.h"
 
 #include <gtest/gtest.h>
 

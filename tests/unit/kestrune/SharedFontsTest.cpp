@@ -1,5 +1,5 @@
-#include "lookandfeel/LookAndFeelOverlay.h"
-#include "lookandfeel/SharedFonts.h"
+#include "kestrune/lookandfeel/LookAndFeelOverlay.h"
+#include "kestrune/lookandfeel/SharedFonts.h"
 #include "support/RecordingRenderer.h"
 #include "support/kestrune/TestProduct.h"
 

@@ -2,10 +2,10 @@
 // the share overlay without windows: its code with and without a name, its layout, and what
 // its buttons hand the platform layer.
 
-#include "core/StateController.h"
-#include "editor/PlatformLayer.h"
-#include "editor/SharePresetOverlay.h"
-#include "editor/StateCode.h"
+#include "kestrune/core/StateController.h"
+#include "kestrune/editor/PlatformLayer.h"
+#include "kestrune/editor/SharePresetOverlay.h"
+#include "kestrune/editor/StateCode.h"
 #include "support/OnScreen.h"
 #include "support/StateFixtures.h"
 

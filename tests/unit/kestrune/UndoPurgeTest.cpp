@@ -1,7 +1,7 @@
 // Removing a deleted user preset from the undo history: which records go, which stay, and the
 // slot the editor moves to afterwards.
 
-#include "core/UndoHistory.h"
+#include "kestrune/core/UndoHistory.h"
 
 #include <gtest/gtest.h>
 

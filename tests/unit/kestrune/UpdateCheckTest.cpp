@@ -1,5 +1,5 @@
-#include "editor/UpdateCheck.h"
-#include "editor/MakerAddresses.h"
+#include "kestrune/editor/UpdateCheck.h"
+#include "kestrune/editor/MakerAddresses.h"
 
 #include <gtest/gtest.h>
 
