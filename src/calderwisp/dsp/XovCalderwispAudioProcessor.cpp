@@ -3,7 +3,6 @@
 #include "kestrune/core/ParameterKinds.h"
 #include "kestrune/core/SettingsFile.h"
 #include "calderwisp/dsp/SlopeParameter.h"
-#include "calderwisp/editor/XovCalderwispAudioProcessorEditor.h"
 
 #include "BinaryData.h"
 
@@ -79,8 +78,21 @@ namespace
     }
 }
 
+ProductDescription XovCalderwispAudioProcessor::describe()
+{
+    ProductDescription d;
+    d.title = productTitle;
+    d.version = JucePlugin_VersionString;
+    d.numDataIds = numDataIds;
+    d.productLineName = "XOV plugins";
+    d.webPage = "xov-calderwisp";
+    d.helpJsonResource = "help_json";
+    d.helpXmlResource = "productHelp_xml";
+    return d;
+}
+
 XovCalderwispAudioProcessor::XovCalderwispAudioProcessor()
-    : KestruneAudioProcessor (createParamManager(), makeBuses(), productTitle)
+    : KestruneAudioProcessor (createParamManager(), makeBuses(), describe())
 {
     engine.prepare (44100.0);
     storeTailLength();
@@ -444,11 +456,6 @@ void XovCalderwispAudioProcessor::processChunks (FilterPath<T>& path, juce::Audi
 }
 
 //==============================================================================
-juce::AudioProcessorEditor* XovCalderwispAudioProcessor::createEditor()
-{
-    return new XovCalderwispAudioProcessorEditor (*this);
-}
-
 void XovCalderwispAudioProcessor::parameterChanged (int index)
 {
     switch (index)

@@ -82,8 +82,12 @@ public:
         bypassAllData,
         inputSpectrumData,
         filterDescriptionData,
-        gateGainData
+        gateGainData,
+        numDataIds
     };
+
+    /** The product's facts as the family reads them: title, version, data ids, help, web page. */
+    static ProductDescription describe();
 
     /** Control id 0 makes the next fetch of the filter description deliver it. */
     void handleControl (int id, const juce::var& value) override;

@@ -1,9 +1,25 @@
 #include "calderwisp/editor/MagnitudePlot.h"
 
 #include "calderwisp/editor/CurveSpans.h"
+#include "kestrune/editor/EmbeddedResources.h"
 #include "kestrune/lookandfeel/ThemePalette.h"
 
 #include <cmath>
+
+const char* const MagnitudePlot::LineUniforms::names[] =
+{
+    "resolution", "dataTexResolution", "dataTexture", "dividePos", "divideColAbove", "divideColBelow",
+    "mainLineColour", "mainLineThickness", "fftLineColour", "fftLineThickness", "backgroundColour",
+    "lineCol0", "lineCol1", "lineCol2", "lineCol3", "lineThickness", "lineStyle", "plotMinY", "plotMaxY",
+    "plotMinX", "plotMaxX", "auditoryMasking", "time", "maskH", "maskV", "lineAlpha", "mousePosAndAlpha",
+    "dcLevel"
+};
+
+const char* const MagnitudePlot::RulerUniforms::names[] =
+{
+    "resolution", "position", "lineColour", "darkenScreenCenter", "maskH", "maskV", "mousePosAndAlpha"
+};
+
 
 using namespace juce::gl;
 
@@ -443,10 +459,30 @@ void MagnitudePlot::initialise()
     errorAfterInitialise = glGetError();
 }
 
+juce::String MagnitudePlot::getShaderSource (const juce::String& resourceName) const
+{
+    int size = 0;
+
+    if (const char* data = getNamedResource (resourceName.toRawUTF8(), size))
+        if (size > 0)
+            return juce::String::fromUTF8 (data, size);
+
+    return {};
+}
+
+juce::String MagnitudePlot::getProgramSource (Program which) const
+{
+    return getShaderSource (which == Program::line ? lineShaderName : rulerShaderName);
+}
+
 void MagnitudePlot::shutdown()
 {
     {
         const ScopedPlotLock lock (plotLock);
+
+        // The handles go before the programs they belong to.
+        lineUniforms.reset();
+        rulerUniforms.reset();
 
         if (spanBuffer != 0)
             glDeleteBuffers (1, &spanBuffer);
@@ -482,7 +518,15 @@ juce::String MagnitudePlot::withDefinition (const juce::String& stage, const juc
 void MagnitudePlot::buildShaders()
 {
     const ScopedPlotLock lock (plotLock);
+    const auto* lineBefore = lineProgram.get();
+    const auto* rulerBefore = rulerProgram.get();
     OpenGLPlot::buildShaders();
+
+    // A program that did not build again keeps its old uniforms.
+    if (lineProgram != nullptr && (lineProgram.get() != lineBefore || lineUniforms == nullptr))
+        lineUniforms = std::make_unique<LineUniforms> (*lineProgram);
+    if (rulerProgram != nullptr && (rulerProgram.get() != rulerBefore || rulerUniforms == nullptr))
+        rulerUniforms = std::make_unique<RulerUniforms> (*rulerProgram);
 
     const auto source = getShaderSource (lineShaderName);
     const auto vertexStage = splitShaderSource (source, vertexMarker);

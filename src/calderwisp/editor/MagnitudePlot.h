@@ -18,6 +18,35 @@
 class MagnitudePlot  : public OpenGLPlot
 {
 public:
+    /** The uniforms of the line program (curves, fills, crosshair, fades). */
+    struct LineUniforms  : UniformTable
+    {
+        enum Name
+        {
+            resolution, dataTexResolution, dataTexture, dividePos, divideColAbove, divideColBelow,
+            mainLineColour, mainLineThickness, fftLineColour, fftLineThickness, backgroundColour,
+            lineCol0, lineCol1, lineCol2, lineCol3, lineThickness, lineStyle, plotMinY, plotMaxY,
+            plotMinX, plotMaxX, auditoryMasking, time, maskH, maskV, lineAlpha, mousePosAndAlpha,
+            dcLevel, numNames
+        };
+
+        static const char* const names[numNames];
+        explicit LineUniforms (juce::OpenGLShaderProgram& p)  : UniformTable (p, names, numNames) {}
+    };
+
+    /** The uniforms of the grid program. */
+    struct RulerUniforms  : UniformTable
+    {
+        enum Name { resolution, position, lineColour, darkenScreenCenter, maskH, maskV, mousePosAndAlpha, numNames };
+
+        static const char* const names[numNames];
+        explicit RulerUniforms (juce::OpenGLShaderProgram& p)  : UniformTable (p, names, numNames) {}
+    };
+
+    /** The embedded resources of the two programs. */
+    static constexpr const char* lineShaderName = "LineShader_shader";
+    static constexpr const char* rulerShaderName = "RulerShader_shader";
+
     /** Speed constants of the fades (larger is slower). */
     static constexpr double curveRate = 219.31568569324492;
     static constexpr double crosshairRate = 152.87712379549447;
@@ -140,6 +169,13 @@ public:
 
     static constexpr const char* spanShaderName = "SpanShader_shader";
 
+protected:
+    /** The source text of an embedded shader resource; empty when it is missing. */
+    virtual juce::String getShaderSource (const juce::String& resourceName) const;
+    juce::String getProgramSource (Program) const override;
+
+public:
+
     /** A stage with a definition put right after its version line. */
     static juce::String withDefinition (const juce::String& stage, const juce::String& definition);
 
@@ -197,6 +233,9 @@ private:
     std::unique_ptr<juce::OpenGLShaderProgram> spanProgram;
     GLint spanPosition = -1;
     std::array<LineVariant, CurveSpans::numVariants> lineVariants;
+    // The uniforms of the base's two programs, made again with each program.
+    std::unique_ptr<LineUniforms> lineUniforms;
+    std::unique_ptr<RulerUniforms> rulerUniforms;
     std::atomic<GLenum> errorAfterInitialise { 0 }, errorAfterFrame { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MagnitudePlot)

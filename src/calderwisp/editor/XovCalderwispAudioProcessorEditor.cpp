@@ -6,6 +6,12 @@
 
 using namespace juce;
 
+// Defined beside the editor, so the processor's own file knows nothing of it.
+juce::AudioProcessorEditor* XovCalderwispAudioProcessor::createEditor()
+{
+    return new XovCalderwispAudioProcessorEditor (*this);
+}
+
 namespace
 {
     using P = XovCalderwispAudioProcessor;

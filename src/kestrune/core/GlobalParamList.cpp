@@ -1,6 +1,5 @@
 #include "kestrune/core/GlobalParamList.h"
 
-#include "kestrune/core/KestruneAudioProcessor.h"
 #include "kestrune/core/ParameterKinds.h"
 #include "kestrune/core/SettingsFile.h"
 
@@ -75,7 +74,7 @@ Parameter& GlobalParamList::getParameter (int index) const noexcept
         if (auto* p = get (index))
             return *p;
 
-    return KestruneAudioProcessor::getPlaceholderParameter();
+    return Parameter::getPlaceholder();
 }
 
 int64_t GlobalParamList::modificationTimeMilliseconds (const juce::File& file)

@@ -3,8 +3,7 @@
 #include "kestrune/core/KestruneAudioPlayHead.h"
 #include "kestrune/core/ReaperExtensions.h"
 #include "kestrune/core/StateBlob.h"
-#include "kestrune/editor/NativeWindows.h"
-#include "kestrune/lookandfeel/SharedFonts.h"
+#include "kestrune/core/LastInstanceCleanup.h"
 
 #include <charconv>
 #include <cmath>
@@ -14,9 +13,6 @@ namespace
 {
     std::set<KestruneAudioProcessor*> liveProcessors;
     juce::CriticalSection liveProcessorsLock;
-
-    // Answers for any index outside the parameter list.
-    Parameter placeholderParameter ("invalid", {}, {}, 0, {}, 0.0, 1.0, 0.0, 0);
 
     // REAPER's vendor-specific requests and their answer.
     constexpr juce::int32 isParameterSteppedRequest = 8;
@@ -68,16 +64,17 @@ namespace
 
 std::set<KestruneAudioProcessor*>& KestruneAudioProcessor::getLiveProcessors() noexcept  { return liveProcessors; }
 juce::CriticalSection& KestruneAudioProcessor::getLiveProcessorsLock() noexcept          { return liveProcessorsLock; }
-Parameter& KestruneAudioProcessor::getPlaceholderParameter() noexcept                    { return placeholderParameter; }
+Parameter& KestruneAudioProcessor::getPlaceholderParameter() noexcept                    { return Parameter::getPlaceholder(); }
 
 //==============================================================================
 KestruneAudioProcessor::KestruneAudioProcessor (std::unique_ptr<ParamManager> parameters, const BusesProperties& buses,
-                                                const juce::String& title)
+                                                const ProductDescription& product)
     : juce::AudioProcessor (buses),
-      DataInterface (getCallbackLock(), numDataIds),
-      stateController (std::move (parameters), title),
+      DataInterface (getCallbackLock(), product.numDataIds),
+      stateController (std::move (parameters), product.title),
       paramElement (std::make_unique<juce::XmlElement> ("param")),
-      productTitle (title)
+      description (product),
+      productTitle (product.title)
 {
     // JUCE's VST 2 wrapper frees its channel table when the host suspends the instance, yet
     // still processes a call that comes then; it gives silence only while the processor says it
@@ -139,13 +136,13 @@ KestruneAudioProcessor::~KestruneAudioProcessor()
         const juce::ScopedLock sl (liveProcessorsLock);
         liveProcessors.erase (this);
 
-        // The last instance in the process gives the shared typefaces back, then releases the
-        // shared settings document; the next instance loads both again.
+        // The last instance in the process gives back what the editors shared (the typefaces,
+        // the window-system connection) and the shared settings document; the next instance
+        // makes them again.
         if (liveProcessors.empty())
         {
-            SharedFonts::releaseInstance();
+            LastInstanceCleanup::runAll();
             stateController.getSettingsStore().releaseCache();
-            NativeWindows::release();
         }
     }
 
@@ -169,7 +166,7 @@ Parameter& KestruneAudioProcessor::getParameterAt (int index) noexcept
         if (auto* p = params[index])
             return *p;
 
-    return placeholderParameter;
+    return Parameter::getPlaceholder();
 }
 
 juce::AudioProcessorParameter* KestruneAudioProcessor::getBypassParameter() const
@@ -544,7 +541,7 @@ void KestruneAudioProcessor::KestruneAudioProcessorParameter::setValue (float ne
         return;
     }
 
-    if (&parameter() == &placeholderParameter)
+    if (&parameter() == &Parameter::getPlaceholder())
         return;
 
     parameter().setNormalisedValue (false, Parameter::dirtyDsp | Parameter::dirtyEditor, newValue);
@@ -625,7 +622,7 @@ bool KestruneAudioProcessor::dispatchOne (int index)
     // Test and clear in one step before the reaction, so a change landing during the reaction
     // stays dirty for the next dispatch instead of being lost.
     auto& p = getParameterAt (index);
-    if (&p == &placeholderParameter || ! p.clearDirty (Parameter::dirtyDsp))
+    if (&p == &Parameter::getPlaceholder() || ! p.clearDirty (Parameter::dirtyDsp))
         return false;
 
     parameterChanged (index);

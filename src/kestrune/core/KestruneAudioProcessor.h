@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kestrune/core/DataInterface.h"
+#include "kestrune/core/ProductDescription.h"
 #include "kestrune/core/GlobalParamList.h"
 #include "kestrune/core/ParamManager.h"
 #include "kestrune/core/StateController.h"
@@ -27,14 +28,16 @@ public:
 
     using HostCallback = std::function<juce::VSTCallbackHandler::VstHostCallbackType>;
 
-    /** The product names itself: its title is the name the host sees, the state element's tag
-        (without blanks) and the name of its settings file ("<title>.conf"). */
+    /** The product describes itself: its title is the name the host sees, the state element's
+        tag (without blanks) and the name of its settings file ("<title>.conf"). */
     KestruneAudioProcessor (std::unique_ptr<ParamManager> parameters, const BusesProperties& buses,
-                            const juce::String& productTitle);
+                            const ProductDescription& description);
     ~KestruneAudioProcessor() override;
 
     //==============================================================================
     const juce::String getName() const override;
+    /** What the product told about itself. */
+    const ProductDescription& getDescription() const noexcept { return description; }
     void prepareToPlay (double rate, int maximumBlockSize) override;
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
@@ -163,7 +166,6 @@ public:
 
     //==============================================================================
     /** Every live processor in the process, ordered by address, and the lock of every walk over it. */
-    static constexpr int numDataIds = 6;
 
     static std::set<KestruneAudioProcessor*>& getLiveProcessors() noexcept;
     static juce::CriticalSection& getLiveProcessorsLock() noexcept;
@@ -189,6 +191,7 @@ protected:
     HostCallback hostCallback;
 
     /** The product's title, given at construction. */
+    const ProductDescription description;
     const juce::String productTitle;
 
 private:

@@ -696,3 +696,14 @@ void Parameter::createDefaultSnapPoints()
 
     setSnapPoints (texts.joinIntoString (","));
 }
+
+namespace
+{
+    // Made when the library loads, so the audio thread never builds it.
+    Parameter placeholder ("invalid", {}, {}, 0, {}, 0.0, 1.0, 0.0, 0);
+}
+
+Parameter& Parameter::getPlaceholder() noexcept
+{
+    return placeholder;
+}

@@ -134,6 +134,9 @@ public:
     /** "%.*f" with the decimal point of the C locale, whatever locale the host has set. */
     static juce::String formatDecimals (int precision, double v);
 
+    /** The process-wide stand-in ("invalid") answered for an index outside a parameter list. */
+    static Parameter& getPlaceholder() noexcept;
+
 protected:
     /** The base class's own range setter, used by the constructor before any override exists. */
     void setRangeOnly (double newMinimum, double newMaximum);

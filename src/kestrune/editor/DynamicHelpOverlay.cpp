@@ -6,6 +6,7 @@
 #include "kestrune/lookandfeel/SharedFonts.h"
 
 #include "BinaryData.h"
+#include "kestrune/editor/EmbeddedResources.h"
 
 #include <clocale>
 #include <cmath>
@@ -492,8 +493,14 @@ DynamicHelpOverlay::DynamicHelpOverlay (HelpDesktop& d)
     setBufferedToImage (false);
     setInterceptsMouseClicks (false, false);
 
-    productHelpXml = parseEmbeddedXml (BinaryData::productHelp_xml, BinaryData::productHelp_xmlSize);
     familyHelpXml = parseEmbeddedXml (BinaryData::familyHelp_xml, BinaryData::familyHelp_xmlSize);
+}
+
+void DynamicHelpOverlay::setProductHelpXml (const String& resourceName)
+{
+    int size = 0;
+    const char* data = resourceName.isNotEmpty() ? getNamedResource (resourceName.toRawUTF8(), size) : nullptr;
+    productHelpXml = data != nullptr ? parseEmbeddedXml (data, size) : nullptr;
 }
 
 DynamicHelpOverlay::~DynamicHelpOverlay()

@@ -111,8 +111,8 @@ class DynamicHelpOverlay  : public AbstractOverlay,
                             public juce::Timer
 {
 public:
-    /** Loads both XML documents (the product's empty one and the family's); the JSON
-        documents stay void until the owner sets them. */
+    /** Loads the family's XML document; the product's documents stay empty until the owner
+        sets them. */
     explicit DynamicHelpOverlay (HelpDesktop& desktop = HelpDesktop::getReal());
     ~DynamicHelpOverlay() override;
 
@@ -130,6 +130,9 @@ public:
 
     /** The hover poll. */
     void timerCallback() override;
+
+    /** Loads the product's XML help items from an embedded resource (none when it is missing). */
+    void setProductHelpXml (const juce::String& resourceName);
 
     /** Appends an area; where areas overlap, the one registered first wins. */
     void addHelpItem (juce::Rectangle<int> area, const juce::String& id, int placement);

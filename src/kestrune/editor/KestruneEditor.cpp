@@ -144,6 +144,7 @@ KestruneEditor::KestruneEditor (KestruneAudioProcessor& p)
     frameRate = 25;
 
     // Version bookkeeping: a new version counts as checked.
+    const auto versionText = getVersionText();
     latestVersionText = versionText;
     {
         String lastCheckedVersion, storedVersion;
@@ -430,6 +431,11 @@ void KestruneEditor::registerHelpItems (DynamicHelpOverlay& overlay)
     overlay.addHelpItem (helpButton.getBounds(), "help", HelpItem::below);
 }
 
+juce::String KestruneEditor::getVersionText() const
+{
+    return kestruneProcessor.getDescription().version;
+}
+
 void KestruneEditor::setHelpOverlayOpen (bool shouldBeOpen)
 {
     if (! shouldBeOpen)
@@ -439,7 +445,9 @@ void KestruneEditor::setHelpOverlayOpen (bool shouldBeOpen)
     }
 
     auto overlay = std::make_unique<DynamicHelpOverlay>();
-    overlay->productHelpJson = parseEmbeddedHelp ("help_json");
+    const auto& product = kestruneProcessor.getDescription();
+    overlay->productHelpJson = parseEmbeddedHelp (product.helpJsonResource.toRawUTF8());
+    overlay->setProductHelpXml (product.helpXmlResource);
     overlay->familyHelpJson = parseEmbeddedHelp ("defaultHelp_json");
 
     String userFileError;

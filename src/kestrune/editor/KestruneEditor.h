@@ -253,8 +253,8 @@ public:
         ".", limited to 1.0..1.5, not snapped. */
     static float parseStoredScale (const juce::String& text);
 
-    /** The running version. */
-    static constexpr const char* versionText = "1.0.1";
+    /** The running version, as the product gives it. */
+    juce::String getVersionText() const;
 
     //==============================================================================
     /** Every constructed, not yet destroyed editor, and its lock. */

@@ -78,7 +78,7 @@ void KestruneEditor::buttonClicked (Button* button)
     }
     else if (button == &productPageButton)
     {
-        const auto address = MakerAddresses::productPage();
+        const auto address = MakerAddresses::productPage (kestruneProcessor.getDescription().webPage);
         if (address.isNotEmpty())
             PlatformLayer::get().openUrl (address);
     }

@@ -21,7 +21,8 @@ void KestruneEditor::showSettingsOverlay()
     stateController->getConfigValue ("sliderIncrement", "mode", {}, incrementMode);
     const int latency = kestruneProcessor.getDisplayedLatencySamples();
 
-    auto overlay = std::make_unique<SettingsOverlay> ("SETTINGS", kestruneProcessor.wrapperType, stateController, this);
+    auto overlay = std::make_unique<SettingsOverlay> ("SETTINGS", kestruneProcessor.wrapperType, kestruneProcessor.getDescription(),
+                                                      stateController, this);
     auto& globals = kestruneProcessor.getGlobalParams();
 
     // Nothing here notifies: filling in the state must not report changes back.
@@ -53,7 +54,7 @@ void KestruneEditor::showSettingsOverlay()
     overlay->aaxStepModeToggle.setToggleState (flagOn ("AAX_stepped_force_old_behavior"), dontSendNotification);
     overlay->aaxPluginIdToggle.setToggleState (flagOn ("AAX_useLegacyPluginID"), dontSendNotification);
 
-    overlay->aboutText.setText (SettingsOverlay::makeAboutText (kestruneProcessor.wrapperType), false);
+    overlay->aboutText.setText (SettingsOverlay::makeAboutText (kestruneProcessor.wrapperType, getVersionText()), false);
     overlay->processingInfo.setText (SettingsOverlay::makeProcessingText (overlay->latencySamples, overlay->sampleRate), false);
     overlay->updateStatusText ({});
 

@@ -59,7 +59,7 @@ void KestruneEditor::compareVersions()
     String stored;
     stateController->getConfigValue ("last_update_check", "version", {}, stored);
 
-    const auto result = UpdateCheck::compareVersions (stored, versionText);
+    const auto result = UpdateCheck::compareVersions (stored, getVersionText());
     updateAvailable = result.updateAvailable;
     latestVersionText = result.latestVersionText;
 }
@@ -74,7 +74,7 @@ bool KestruneEditor::handleUpdateAction (const String& message)
 
     if (message == "updateNotificationBanner_download")
     {
-        const auto page = MakerAddresses::productPage();
+        const auto page = MakerAddresses::productPage (kestruneProcessor.getDescription().webPage);
         if (page.isNotEmpty())
             PlatformLayer::get().openUrl (page);
         return true;

@@ -13,11 +13,12 @@ namespace MakerAddresses
     juce::String getUpdateEndpoint();
     void setUpdateEndpointForTesting (const juce::String& address);
 
-    inline juce::String productPage()       { return "https://" + juce::String (host) + "/xov-calderwisp/"; }
-    inline juce::String manual()            { return "https://docs." + juce::String (host) + "/xov-calderwisp-manual/"; }
+    /** A product's page and its manual, from the page name the product gives. */
+    inline juce::String productPage (const juce::String& page) { return "https://" + juce::String (host) + "/" + page + "/"; }
+    inline juce::String manual (const juce::String& page)      { return "https://docs." + juce::String (host) + "/" + page + "-manual/"; }
     inline juce::String bugReport()         { return "https://" + juce::String (host) + "/fill-a-bug-report/"; }
     inline juce::String supportMail()       { return "support@" + juce::String (host); }
-    inline juce::String videoTutorial()     { return {}; }   // this product has none
+    inline juce::String videoTutorial()     { return {}; }   // none yet
     inline juce::String facebookPage()      { return "https://facebook." + juce::String (host) + "/kestrune"; }
     inline juce::String twitterPage()       { return "https://twitter." + juce::String (host) + "/kestrune"; }
 }

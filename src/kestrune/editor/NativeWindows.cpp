@@ -1,5 +1,7 @@
 #include "kestrune/editor/NativeWindows.h"
 
+#include "kestrune/core/LastInstanceCleanup.h"
+
 #include <juce_core/juce_core.h>
 
 #if JUCE_LINUX || JUCE_BSD
@@ -55,6 +57,7 @@ namespace NativeWindows
 
             state.connection = connection;
             state.root = screens.data->root;
+            LastInstanceCleanup::add (release);
 
             // The holder is never mapped, so whatever a host does to the anchor stays unseen.
             state.holder = xcb_generate_id (connection);

@@ -126,9 +126,10 @@ void MenuMarker::paint (Graphics& g)
 
 //==============================================================================
 SettingsOverlay::SettingsOverlay (const String& name, AudioProcessor::WrapperType type,
-                                  StateController* controller, KestruneEditor* owner)
+                                  const ProductDescription& description, StateController* controller, KestruneEditor* owner)
     : WindowOverlay (name),
       editor (owner),
+      product (description),
       stateController (controller),
       wrapperType (type)
 {
@@ -172,6 +173,7 @@ SettingsOverlay::SettingsOverlay (const String& name, AudioProcessor::WrapperTyp
         tabPages[page].addAndMakeVisible (s);
     };
 
+    const String productLine = product.productLineName;
     const String productName = editor != nullptr ? editor->getKestruneProcessor().getName()
                                            : (stateController != nullptr ? stateController->confFileName.upToLastOccurrenceOf (".", false, false) : String());
 
@@ -218,7 +220,7 @@ SettingsOverlay::SettingsOverlay (const String& name, AudioProcessor::WrapperTyp
     heading (localDataLabel, "Local Data Management", localDataTab);
     panel (localDataInfo, "User preferences and presets are saved on this computer as configuration files. "
                           "The local data manager allows browsing, exporting and importing this data.\n\n"
-                          "Important: These operations affect *all* XOV plugins, not just " + productName, localDataTab);
+                          "Important: These operations affect *all* " + productLine + ", not just " + productName, localDataTab);
     heading (exportLabel, "Local Data Export", localDataTab);
     panel (exportInfo, "Creates a zip file of your local data of all Kestrune plugins (preferences and presets).", localDataTab);
     button (exportButton, "Export Zip", checkboxLook, localDataTab);
@@ -448,7 +450,7 @@ String SettingsOverlay::makeProcessingText (int latency, double rate)
            + "I/O Sample-Rate: " + String::formatted ("%g", rate) + " Hz";
 }
 
-String SettingsOverlay::makeAboutText (AudioProcessor::WrapperType type)
+String SettingsOverlay::makeAboutText (AudioProcessor::WrapperType type, const String& version)
 {
     String format;
     switch (type)
@@ -469,7 +471,7 @@ String SettingsOverlay::makeAboutText (AudioProcessor::WrapperType type)
     const char* data = getNamedResource ("authors_txt", size);
     const String credits = data != nullptr ? String::fromUTF8 (data, size) : String (builtInCredits);
 
-    return "Version: " + String (KestruneEditor::versionText) + "\n" + buildDateText
+    return "Version: " + version + "\n" + buildDateText
            + "Format: " + format + " 64bit (Intel)" + "\n\n" + credits + "\n\n" + closingNotice + "\n";
 }
 
@@ -606,8 +608,8 @@ void SettingsOverlay::buttonClicked (Button* b)
                                                  + ". Please restart Pro Tools and reload the affected session.",
                                              {}, nullptr);
     }
-    else if (b == &manualButton)                    openAddress (MakerAddresses::manual());
-    else if (b == &websiteButton || b == &downloadButton) openAddress (MakerAddresses::productPage());
+    else if (b == &manualButton)                    openAddress (MakerAddresses::manual (webPage()));
+    else if (b == &websiteButton || b == &downloadButton) openAddress (MakerAddresses::productPage (webPage()));
     else if (b == &bugReportButton)                 openAddress (MakerAddresses::bugReport());
     else if (b == &videoButton)                     openAddress (MakerAddresses::videoTutorial());
     else if (b == &supportButton)                   openAddress (makeSupportMailAddress (MakerAddresses::supportMail(), aboutTitle.getText()));

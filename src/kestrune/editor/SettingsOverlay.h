@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kestrune/core/ProductDescription.h"
 #include "kestrune/editor/AsyncUrl.h"
 #include "kestrune/editor/UpdateCheck.h"
 #include "kestrune/editor/WindowOverlay.h"
@@ -70,8 +71,9 @@ class SettingsOverlay  : public WindowOverlay,
                          public UpdateStatusView
 {
 public:
+    /** The product's description gives the line name of the warnings and the web pages. */
     SettingsOverlay (const juce::String& name, juce::AudioProcessor::WrapperType wrapperType,
-                     StateController* stateController, KestruneEditor* editor);
+                     const ProductDescription& product, StateController* stateController, KestruneEditor* editor);
     ~SettingsOverlay() override;
 
     void sliderValueChanged (juce::Slider*) override;
@@ -119,7 +121,7 @@ public:
     //==============================================================================
     /** The texts the opener fills in. */
     static juce::String makeProcessingText (int latencySamples, double sampleRate);
-    static juce::String makeAboutText (juce::AudioProcessor::WrapperType wrapperType);
+    static juce::String makeAboutText (juce::AudioProcessor::WrapperType wrapperType, const juce::String& version);
 
     /** The age part of the status after a check that found no update, e milliseconds ago. */
     static juce::String makeAgeText (int64_t elapsedMs);
@@ -140,6 +142,8 @@ public:
 
     //==============================================================================
     KestruneEditor* editor = nullptr;
+    const ProductDescription product;
+    juce::String webPage() const        { return product.webPage; }
     StateController* stateController = nullptr;
     juce::AudioProcessor::WrapperType wrapperType;
     int latencySamples = 0;

@@ -1,5 +1,7 @@
 #include "kestrune/lookandfeel/SharedFonts.h"
 
+#include "kestrune/core/LastInstanceCleanup.h"
+
 #include "BinaryData.h"
 
 #include <atomic>
@@ -84,6 +86,7 @@ SharedFonts* SharedFonts::getInstance()
             regularFace->getStringWidth ("A");
 
         instance.store (fonts.release(), std::memory_order_release);
+        LastInstanceCleanup::add (releaseInstance);
 
         static ReleaseAtUnload releaseAtUnload;
         juce::ignoreUnused (releaseAtUnload);

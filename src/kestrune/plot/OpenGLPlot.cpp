@@ -1,6 +1,5 @@
 #include "kestrune/plot/OpenGLPlot.h"
 
-#include "kestrune/editor/EmbeddedResources.h"
 
 using namespace juce::gl;
 
@@ -151,20 +150,6 @@ const juce::OpenGLShaderProgram::Uniform* OpenGLPlot::UniformTable::operator[] (
     return juce::isPositiveAndBelow (i, (int) handles.size()) ? handles[(size_t) i].get() : nullptr;
 }
 
-const char* const OpenGLPlot::LineUniforms::names[] =
-{
-    "resolution", "dataTexResolution", "dataTexture", "dividePos", "divideColAbove", "divideColBelow",
-    "mainLineColour", "mainLineThickness", "fftLineColour", "fftLineThickness", "backgroundColour",
-    "lineCol0", "lineCol1", "lineCol2", "lineCol3", "lineThickness", "lineStyle", "plotMinY", "plotMaxY",
-    "plotMinX", "plotMaxX", "auditoryMasking", "time", "maskH", "maskV", "lineAlpha", "mousePosAndAlpha",
-    "dcLevel"
-};
-
-const char* const OpenGLPlot::RulerUniforms::names[] =
-{
-    "resolution", "position", "lineColour", "darkenScreenCenter", "maskH", "maskV", "mousePosAndAlpha"
-};
-
 //==============================================================================
 OpenGLPlot::OpenGLPlot()
 {
@@ -245,8 +230,6 @@ void OpenGLPlot::shutdown()
     rulerProgram.reset();
     lineAttributes.reset();
     rulerAttributes.reset();
-    lineUniforms.reset();
-    rulerUniforms.reset();
 
     for (auto& quad : quadBuffers)
         quad.reset();
@@ -280,14 +263,8 @@ void OpenGLPlot::releaseDataTexture()
     openGLContext.triggerRepaint();
 }
 
-juce::String OpenGLPlot::getShaderSource (const juce::String& resourceName) const
+juce::String OpenGLPlot::getProgramSource (Program) const
 {
-    int size = 0;
-
-    if (const char* data = getNamedResource (resourceName.toRawUTF8(), size))
-        if (size > 0)
-            return juce::String::fromUTF8 (data, size);
-
     return {};
 }
 
@@ -304,9 +281,9 @@ std::unique_ptr<juce::OpenGLShaderProgram> OpenGLPlot::compileProgram (const juc
     return candidate;
 }
 
-bool OpenGLPlot::buildProgram (const char* resourceName, std::unique_ptr<juce::OpenGLShaderProgram>& program)
+bool OpenGLPlot::buildProgram (Program which, std::unique_ptr<juce::OpenGLShaderProgram>& program)
 {
-    const auto source = getShaderSource (resourceName);
+    const auto source = getProgramSource (which);
 
     // A failed program just stays absent (or the previous one stays in use).
     auto candidate = compileProgram (splitShaderSource (source, vertexMarker), splitShaderSource (source, fragmentMarker));
@@ -322,17 +299,11 @@ void OpenGLPlot::buildShaders()
 {
     const ScopedPlotLock lock (plotLock);
 
-    if (buildProgram (lineShaderName, lineProgram))
-    {
+    if (buildProgram (Program::line, lineProgram))
         lineAttributes = std::make_unique<StandardAttributes> (*lineProgram);
-        lineUniforms = std::make_unique<LineUniforms> (*lineProgram);
-    }
 
-    if (buildProgram (rulerShaderName, rulerProgram))
-    {
+    if (buildProgram (Program::ruler, rulerProgram))
         rulerAttributes = std::make_unique<StandardAttributes> (*rulerProgram);
-        rulerUniforms = std::make_unique<RulerUniforms> (*rulerProgram);
-    }
 }
 
 bool OpenGLPlot::hasLineProgram() const

@@ -146,28 +146,8 @@ public:
         std::vector<std::unique_ptr<juce::OpenGLShaderProgram::Uniform>> handles;
     };
 
-    struct LineUniforms  : UniformTable
-    {
-        enum Name
-        {
-            resolution, dataTexResolution, dataTexture, dividePos, divideColAbove, divideColBelow,
-            mainLineColour, mainLineThickness, fftLineColour, fftLineThickness, backgroundColour,
-            lineCol0, lineCol1, lineCol2, lineCol3, lineThickness, lineStyle, plotMinY, plotMaxY,
-            plotMinX, plotMaxX, auditoryMasking, time, maskH, maskV, lineAlpha, mousePosAndAlpha,
-            dcLevel, numNames
-        };
-
-        static const char* const names[numNames];
-        explicit LineUniforms (juce::OpenGLShaderProgram& p)  : UniformTable (p, names, numNames) {}
-    };
-
-    struct RulerUniforms  : UniformTable
-    {
-        enum Name { resolution, position, lineColour, darkenScreenCenter, maskH, maskV, mousePosAndAlpha, numNames };
-
-        static const char* const names[numNames];
-        explicit RulerUniforms (juce::OpenGLShaderProgram& p)  : UniformTable (p, names, numNames) {}
-    };
+    /** The plot's two programs: the curves over the data texture, and the grid lines. */
+    enum class Program { line, ruler };
 
     /** Core profile, no continuous repainting, no multisampling. */
     OpenGLPlot();
@@ -230,16 +210,15 @@ public:
 
     static constexpr const char* vertexMarker = "#vertex___";
     static constexpr const char* fragmentMarker = "#fragment___";
-    static constexpr const char* lineShaderName = "LineShader_shader";
-    static constexpr const char* rulerShaderName = "RulerShader_shader";
 
     /** Whether each program is built (render thread state, read under the plot lock). */
     bool hasLineProgram() const;
     bool hasRulerProgram() const;
 
 protected:
-    /** The source text of an embedded shader resource; empty when it is missing. */
-    virtual juce::String getShaderSource (const juce::String& resourceName) const;
+    /** The source text of a program, both stages behind their markers, as the owner of the plot
+        has it; empty (here) leaves the program absent. */
+    virtual juce::String getProgramSource (Program) const;
 
     /** Lets go of the data texture: at once with the context current on this thread, else its
         GL texture is deleted by the render thread (at its next frame or when the context closes). */
@@ -277,8 +256,6 @@ protected:
     std::vector<std::unique_ptr<juce::OpenGLTexture>> texturesToRelease;
     std::unique_ptr<juce::OpenGLShaderProgram> lineProgram, rulerProgram;
     std::unique_ptr<StandardAttributes> lineAttributes, rulerAttributes;
-    std::unique_ptr<LineUniforms> lineUniforms;
-    std::unique_ptr<RulerUniforms> rulerUniforms;
     std::vector<std::unique_ptr<GeometryBuffer>> gridBuffers;
     std::array<std::unique_ptr<GeometryBuffer>, 2> quadBuffers;
 
@@ -286,7 +263,7 @@ private:
     /** Re-packs every layer on the message thread after a new context: the layers belong to the
         message thread, and a context is created on the render thread. */
     void handleAsyncUpdate() override;
-    bool buildProgram (const char* resourceName, std::unique_ptr<juce::OpenGLShaderProgram>&);
+    bool buildProgram (Program, std::unique_ptr<juce::OpenGLShaderProgram>&);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OpenGLPlot)
 };

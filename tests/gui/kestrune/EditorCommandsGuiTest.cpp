@@ -657,6 +657,5 @@ TEST_F (EditorCommandsOnScreen, ProductPageOpensThroughThePlatformLayer)
     auto& a = open();
     a.editor->productPageButton.triggerClick();
     dispatchPendingMessages();
-    EXPECT_EQ (platform.urls, juce::StringArray (MakerAddresses::productPage()));
-    EXPECT_EQ (MakerAddresses::productPage(), "https://kestrune.example/xov-calderwisp/");
+    EXPECT_EQ (platform.urls, juce::StringArray ("https://kestrune.example/xov-calderwisp/"));
 }

@@ -167,7 +167,7 @@ TEST_F (SettingsWindowOnScreen, ProcessingAndAboutTexts)
     // The page shows the text the overlay makes, this build's date included.
     const auto lines = juce::StringArray::fromLines (o->aboutText.getText());
     EXPECT_EQ (lines[0], "Version: 1.0.1");
-    EXPECT_EQ (lines[1], juce::StringArray::fromLines (SettingsOverlay::makeAboutText (processor->wrapperType))[1]);
+    EXPECT_EQ (lines[1], juce::StringArray::fromLines (SettingsOverlay::makeAboutText (processor->wrapperType, "1.0.1"))[1]);
     EXPECT_TRUE (lines[1].startsWith ("Build date: ")) << lines[1];
     EXPECT_TRUE (lines[2].startsWith ("Format: ")) << lines[2];
     EXPECT_TRUE (o->aboutText.getText().contains (" 64bit (Intel)\n\n"));

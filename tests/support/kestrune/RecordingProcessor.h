@@ -17,7 +17,7 @@ namespace testsupport
             : KestruneAudioProcessor (std::move (manager),
                                       BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                                        .withOutput ("Output", juce::AudioChannelSet::stereo(), true),
-                                      TestProduct::title)
+                                      TestProduct::describe())
         {
         }
 

@@ -9,8 +9,18 @@ TestProduct::TestProduct (const juce::String& productTitle)
     : KestruneAudioProcessor (createParamManager(),
                               BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true),
-                              productTitle)
+                              describe (productTitle))
 {
+}
+
+ProductDescription TestProduct::describe (const juce::String& productTitle)
+{
+    ProductDescription d;
+    d.title = productTitle;
+    d.version = "0.1";
+    d.productLineName = "Kestrune test products";
+    d.webPage = "kestrune-test";
+    return d;
 }
 
 std::unique_ptr<ParamManager> TestProduct::createParamManager()

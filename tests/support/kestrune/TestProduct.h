@@ -35,6 +35,9 @@ namespace testsupport
 
         explicit TestProduct (const juce::String& productTitle = title);
 
+        /** The description of a test product of that title: no data ids, no help, no page. */
+        static ProductDescription describe (const juce::String& productTitle = title);
+
         /** The parameters and presets, as a product's factory builds them. */
         static std::unique_ptr<ParamManager> createParamManager();
 

@@ -635,7 +635,7 @@ TEST (BlockProcessing, ProcessingAllocatesAndLocksNothingWithEveryFeatureOn)
     {
         while (editorRunning)
         {
-            for (int id = 0; id < KestruneAudioProcessor::numDataIds; ++id)
+            for (int id = 0; id < XovCalderwispAudioProcessor::numDataIds; ++id)
                 product.requestData (id);
 
             product.readReplies();

@@ -530,7 +530,7 @@ TEST (OpenGLPlotShaderSource, StagesSplitAtTheirMarkerLines)
 
 TEST (OpenGLPlotShaderSource, EmbeddedProgramsHaveTwoVersionedStagesAndNoQuotes)
 {
-    for (const char* name : { OpenGLPlot::lineShaderName, OpenGLPlot::rulerShaderName })
+    for (const char* name : { MagnitudePlot::lineShaderName, MagnitudePlot::rulerShaderName })
     {
         int size = 0;
         const char* data = BinaryData::getNamedResource (name, size);

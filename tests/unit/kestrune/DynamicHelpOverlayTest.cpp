@@ -81,8 +81,7 @@ TEST (HelpDocuments, FamilyJsonHoldsTheToolbarTextsWithLineFeedCarriageReturn)
     ASSERT_NE (overlay.familyHelpXml, nullptr);
     EXPECT_EQ (overlay.familyHelpXml->getTagName(), "helpResources");
     EXPECT_EQ (overlay.familyHelpXml->getNumChildElements(), 5);
-    ASSERT_NE (overlay.productHelpXml, nullptr);
-    EXPECT_EQ (overlay.productHelpXml->getNumChildElements(), 0);
+    EXPECT_EQ (overlay.productHelpXml, nullptr);
 
     for (const auto& e : entries)
     {

@@ -24,7 +24,7 @@ namespace
             : KestruneAudioProcessor (TestProduct::createParamManager(),
                                       BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                                        .withOutput ("Output", juce::AudioChannelSet::stereo(), true),
-                                      title)
+                                      TestProduct::describe (title))
         {
             recorded.setSize (2, 16384);
         }

@@ -86,7 +86,7 @@ namespace
 
         SettingsOverlay& open (juce::AudioProcessor::WrapperType type = juce::AudioProcessor::wrapperType_VST)
         {
-            overlay = std::make_unique<SettingsOverlay> ("SETTINGS", type, &processor->getStateController(), nullptr);
+            overlay = std::make_unique<SettingsOverlay> ("SETTINGS", type, processor->getDescription(), &processor->getStateController(), nullptr);
             return *overlay;
         }
 
@@ -226,7 +226,7 @@ TEST_F (SettingsOverlayTest, ControlsAsBuilt)
     EXPECT_EQ (o.frameRateSlider.getDoubleClickReturnValue(), 25.0);
 
     EXPECT_EQ (o.aaxPluginIdInfo.getText(), "Fix an AAX Plugin ID issue preventing Protools from identifying Kestrune Test on recall.");
-    EXPECT_TRUE (o.localDataInfo.getText().endsWith ("\n\nImportant: These operations affect *all* XOV plugins, not just Kestrune Test"));
+    EXPECT_TRUE (o.localDataInfo.getText().endsWith ("\n\nImportant: These operations affect *all* Kestrune test products, not just Kestrune Test"));
     EXPECT_EQ (o.deleteDataButton.getButtonText(), juce::String::charToString (0xf1f8));
     EXPECT_EQ (o.showDataFolderButton.getTooltip(), "View the local data directory in Finder/Explorer.");
     EXPECT_EQ (o.twitterButton.getTooltip(), "Kestrune @ Twitter");
@@ -305,12 +305,12 @@ TEST_F (SettingsOverlayTest, LinksReachTheLauncherExactly)
     auto& o = open();
     struct Case { juce::Button* button; const char* address; };
 
-    // The manual and product pages come from the maker's addresses as they stand, whatever the
-    // product's title; the support mail names the product.
+    // The manual and product pages are the maker's, at the page the product names; the support
+    // mail names the product.
     const Case cases[] = {
-        { &o.manualButton, "https://docs.kestrune.example/xov-calderwisp-manual/" },
-        { &o.websiteButton, "https://kestrune.example/xov-calderwisp/" },
-        { &o.downloadButton, "https://kestrune.example/xov-calderwisp/" },
+        { &o.manualButton, "https://docs.kestrune.example/kestrune-test-manual/" },
+        { &o.websiteButton, "https://kestrune.example/kestrune-test/" },
+        { &o.downloadButton, "https://kestrune.example/kestrune-test/" },
         { &o.bugReportButton, "https://kestrune.example/fill-a-bug-report/" },
         { &o.supportButton, "mailto:support@kestrune.example?subject=Technical%20support%20for%20Kestrune%20Test" },
         { &o.facebookButton, "https://facebook.kestrune.example/kestrune" },
@@ -419,7 +419,7 @@ TEST (SettingsOverlayTexts, ProcessingAndAbout)
     EXPECT_EQ (SettingsOverlay::makeProcessingText (0, 48000.0), "Plugin Latency: 0 samples (0.000 ms)\n\nI/O Sample-Rate: 48000 Hz");
     EXPECT_EQ (SettingsOverlay::makeProcessingText (1, 88200.5), "Plugin Latency: 1 samples (0.011 ms)\n\nI/O Sample-Rate: 88200.5 Hz");
 
-    const auto vst = SettingsOverlay::makeAboutText (juce::AudioProcessor::wrapperType_VST);
+    const auto vst = SettingsOverlay::makeAboutText (juce::AudioProcessor::wrapperType_VST, "1.0.1");
     const auto lines = juce::StringArray::fromLines (vst);
     ASSERT_GE (lines.size(), 4);
     EXPECT_EQ (lines[0], "Version: 1.0.1");
@@ -432,8 +432,8 @@ TEST (SettingsOverlayTexts, ProcessingAndAbout)
     EXPECT_GT (built, juce::Time (2024, 1, 5, 23, 59, 50, 0, true)) << lines[1];
     EXPECT_LE (built, juce::Time::getCurrentTime() + juce::RelativeTime::minutes (1)) << lines[1];
     EXPECT_TRUE (vst.endsWith ("\n"));
-    EXPECT_TRUE (SettingsOverlay::makeAboutText (juce::AudioProcessor::wrapperType_Standalone).contains ("\nFormat:  64bit (Intel)\n\n"));
-    EXPECT_TRUE (SettingsOverlay::makeAboutText (juce::AudioProcessor::wrapperType_VST3).contains ("\nFormat:  VST3 64bit (Intel)\n"));
+    EXPECT_TRUE (SettingsOverlay::makeAboutText (juce::AudioProcessor::wrapperType_Standalone, "1.0.1").contains ("\nFormat:  64bit (Intel)\n\n"));
+    EXPECT_TRUE (SettingsOverlay::makeAboutText (juce::AudioProcessor::wrapperType_VST3, "1.0.1").contains ("\nFormat:  VST3 64bit (Intel)\n"));
 }
 
 //==============================================================================

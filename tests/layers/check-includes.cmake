@@ -1,0 +1,61 @@
+# Fails when a source file includes a layer it must not know: the family (kestrune) never
+# includes the product (calderwisp), and inside each root no lower layer includes a higher one.
+#   cmake -DSOURCE_ROOT=<the src folder> -P check-includes.cmake
+if(NOT SOURCE_ROOT)
+    message(FATAL_ERROR "SOURCE_ROOT is not set")
+endif()
+
+# What each folder may include, besides system and library headers.
+set(allowed_kestrune_core       "kestrune/core")
+set(allowed_kestrune_dsp        "kestrune/core;kestrune/dsp")
+set(allowed_kestrune_lookandfeel "kestrune/core;kestrune/lookandfeel")
+set(allowed_kestrune_plot       "kestrune/core;kestrune/dsp;kestrune/lookandfeel;kestrune/plot")
+set(allowed_kestrune_editor     "kestrune/core;kestrune/dsp;kestrune/lookandfeel;kestrune/plot;kestrune/editor")
+set(allowed_calderwisp_dsp      "kestrune/core;kestrune/dsp;calderwisp/dsp")
+set(allowed_calderwisp_editor   "kestrune;calderwisp/dsp;calderwisp/editor")
+
+file(GLOB_RECURSE files RELATIVE ${SOURCE_ROOT} ${SOURCE_ROOT}/*.h ${SOURCE_ROOT}/*.cpp ${SOURCE_ROOT}/*.inc)
+set(faults "")
+set(checked 0)
+
+foreach(file IN LISTS files)
+    string(REGEX MATCH "^([a-z]+)/([a-z]+)/" folder "${file}")
+    if(NOT folder)
+        continue()
+    endif()
+    set(key "allowed_${CMAKE_MATCH_1}_${CMAKE_MATCH_2}")
+    if(NOT DEFINED ${key})
+        list(APPEND faults "${file}: a folder the layer rules do not know")
+        continue()
+    endif()
+    math(EXPR checked "${checked} + 1")
+
+    file(STRINGS ${SOURCE_ROOT}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS lines)
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" included "${line}")
+        if(NOT included MATCHES "^(kestrune|calderwisp)/")
+            continue()    # BinaryData.h and the like
+        endif()
+        set(ok FALSE)
+        foreach(prefix IN LISTS ${key})
+            string(LENGTH "${prefix}/" n)
+            string(SUBSTRING "${included}" 0 ${n} head)
+            if(head STREQUAL "${prefix}/")
+                set(ok TRUE)
+            endif()
+        endforeach()
+        if(NOT ok)
+            list(APPEND faults "${file} includes ${included}")
+        endif()
+    endforeach()
+endforeach()
+
+if(checked EQUAL 0)
+    list(APPEND faults "no source files under ${SOURCE_ROOT}")
+endif()
+
+if(faults)
+    list(JOIN faults "\n  " text)
+    message(FATAL_ERROR "includes across the layers:\n  ${text}")
+endif()
+message(STATUS "${checked} files keep to their layers")
