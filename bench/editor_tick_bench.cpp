@@ -79,7 +79,7 @@ int main()
         processor.setReplyChannel (&channel);
         for (int index : { (int) P::analyserInIndex, (int) P::analyserOutIndex, (int) P::dynamicIndex })
             processor.getParameterAt (index).setValue (true, 1.0);
-        processor.getParameterAt (P::analyzerSmoothingIndex).setValue (true, 2.0);   // 1/3 octave
+        processor.getParameterAt (P::analyserSmoothingIndex).setValue (true, 2.0);   // 1/3 octave
 
         XovCalderwispAudioProcessorEditor editor (processor);
         editor.timerThread->stopThread (1000);   // the frames are driven here

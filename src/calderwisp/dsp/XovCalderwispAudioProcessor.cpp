@@ -140,7 +140,7 @@ std::unique_ptr<ParamManager> XovCalderwispAudioProcessor::createParamManager()
     params.set (dynamicIndex, std::make_unique<BooleanParameter> ("dynamic", "Dynamic", "", "Off|On", 0.0, 0));
     params.set (nyquistZeroIndex, std::make_unique<BooleanParameter> ("nyquistZero", "Nyquist Zero", "", "Off|On", 0.0, 0));
     params.set (analyserTiltIndex, std::make_unique<BooleanParameter> ("analyserTilt", "Analyser Tilt", "", "Off|On", 0.0, displayOption));
-    params.set (analyzerSmoothingIndex, std::make_unique<DiscreteParameter> ("analyzerSmoothing", "Analyzer Smoothing", "", 0, 2, 0, "Raw|1/12 oct|1/3 oct"));
+    params.set (analyserSmoothingIndex, std::make_unique<DiscreteParameter> ("analyzerSmoothing", "Analyzer Smoothing", "", 0, 2, 0, "Raw|1/12 oct|1/3 oct"));
 
     for (int i = 0; i < params.size(); ++i)
         if (params[i]->getNumSteps() == 0)

@@ -22,7 +22,7 @@ public:
         dynamicIndex,
         nyquistZeroIndex,
         analyserTiltIndex,
-        analyzerSmoothingIndex,
+        analyserSmoothingIndex,
         numParameters
     };
 

@@ -78,7 +78,7 @@ XovCalderwispAudioProcessorEditor::MenuState XovCalderwispAudioProcessorEditor::
 
     MenuState state;
     state.analyserTilt = processor.getParameterAt (P::analyserTiltIndex).getBoolValue();
-    state.analyserSmoothing = processor.getParameterAt (P::analyzerSmoothingIndex).getIntValue();
+    state.analyserSmoothing = processor.getParameterAt (P::analyserSmoothingIndex).getIntValue();
     state.slopeInDb = readFlagSetting ("filterslope", "decibel");
     state.fastAnimations = readFlagSetting ("animations", "fast");
     state.highContrast = readFlagSetting ("highcontrast", "active");
@@ -126,8 +126,8 @@ void XovCalderwispAudioProcessorEditor::handleMenuResult (int id)
         case smoothingTwelfthCommand:
         case smoothingThirdCommand:
         {
-            const auto& smoothing = processor.getParameterAt (P::analyzerSmoothingIndex);
-            processor.setParameterFromEditor (P::analyzerSmoothingIndex, smoothing.normalise ((double) (id - smoothingRawCommand)));
+            const auto& smoothing = processor.getParameterAt (P::analyserSmoothingIndex);
+            processor.setParameterFromEditor (P::analyserSmoothingIndex, smoothing.normalise ((double) (id - smoothingRawCommand)));
             break;
         }
 

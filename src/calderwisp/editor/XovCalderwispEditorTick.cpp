@@ -189,11 +189,11 @@ void XovCalderwispAudioProcessorEditor::runFrameSteps()
     }
 
     // Analyser bins for the sample rate and the smoothing choice.
-    const bool smoothingChanged = param (P::analyzerSmoothingIndex).clearDirty (Parameter::dirtyEditor);
+    const bool smoothingChanged = param (P::analyserSmoothingIndex).clearDirty (Parameter::dirtyEditor);
     if (lastSampleRate != sampleRate || smoothingChanged)
     {
         lastSampleRate = sampleRate;
-        analyserCurve.rebuild (sampleRate, (double) frameRate, param (P::analyzerSmoothingIndex).getIntValue());
+        analyserCurve.rebuild (sampleRate, (double) frameRate, param (P::analyserSmoothingIndex).getIntValue());
     }
 
     if (processor.hasChanged (P::inputSpectrumData))

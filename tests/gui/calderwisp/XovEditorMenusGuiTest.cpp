@@ -164,7 +164,7 @@ TEST_F (XovEditorMenusOnScreen, ContextMenuFollowsParametersSettingsAndFullScree
                + "[User Interface Scale]|20 100% *|21 125%|22 150%|-|" + familyTail);
 
     processor->getParameterAt (P::analyserTiltIndex).setValue (true, 1.0);
-    processor->getParameterAt (P::analyzerSmoothingIndex).setValue (true, 1.0);
+    processor->getParameterAt (P::analyserSmoothingIndex).setValue (true, 1.0);
     setConfig ("filterslope", "decibel", "1");
     setConfig ("animations", "fast", "abc");      // no number: off
     setConfig ("highcontrast", "active", "2");
@@ -214,7 +214,7 @@ TEST_F (XovEditorMenusOnScreen, MenuCommandsChangeParametersAndSettings)
     auto& e = open();
     hostWindow();
     auto& tilt = processor->getParameterAt (P::analyserTiltIndex);
-    auto& smoothing = processor->getParameterAt (P::analyzerSmoothingIndex);
+    auto& smoothing = processor->getParameterAt (P::analyserSmoothingIndex);
 
     // The tilt is written through the editor's path each time, ticked or not.
     e.handleMenuResult (Editor::tilt3dBCommand);

@@ -88,7 +88,7 @@ TEST_F (ProductParameterSetTest, ElevenParametersInIndexOrder)
         EXPECT_EQ (manager->params[i]->getText (0.5), "On");
     }
 
-    const auto& smoothing = *manager->params[P::analyzerSmoothingIndex];
+    const auto& smoothing = *manager->params[P::analyserSmoothingIndex];
     EXPECT_EQ (smoothing.getNumSteps(), 3);
     EXPECT_EQ (smoothing.getText (1.0), "1/12 oct");
     EXPECT_EQ (smoothing.getText (2.0), "1/3 oct");
