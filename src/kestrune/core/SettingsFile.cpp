@@ -3,6 +3,7 @@
 #include "kestrune/core/RegularFile.h"
 #include "kestrune/core/StateBlob.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -109,12 +110,15 @@ namespace SettingsFile
         juce::MemoryOutputStream text;
         document.writeTo (text, format);
 
+        // The process id and a process-wide count name the temporary file (JUCE's shared random
+        // generator is not safe across threads); O_EXCL settles any clash with another process.
+        static std::atomic<juce::uint32> temporaryCount { 0 };
         juce::File temporary;
         int fd = -1;
         for (int attempt = 0; attempt < 100 && fd < 0; ++attempt)
         {
-            temporary = target.getSiblingFile ("." + target.getFileName() + ".tmp"
-                                               + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()));
+            temporary = target.getSiblingFile ("." + target.getFileName() + ".tmp" + juce::String::toHexString ((int) ::getpid())
+                                               + "-" + juce::String::toHexString ((int) temporaryCount.fetch_add (1)));
             fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                          exists ? 0600 : 0666);
             if (fd < 0 && errno != EEXIST)
