@@ -159,7 +159,10 @@ void CurveSpans::build (const Frame& f, std::vector<Span>& spans)
             }
         }
 
-        std::sort (cuts.begin(), cuts.begin() + (long) numCuts);
+        // At most eight: sorted in place by insertion.
+        for (size_t i = 1; i < numCuts; ++i)
+            for (size_t j = i; j > 0 && cuts[j] < cuts[j - 1]; --j)
+                std::swap (cuts[j], cuts[j - 1]);
 
         // Each piece between two cuts shows the same things all through.
         for (size_t i = 0; i + 1 < numCuts; ++i)

@@ -24,7 +24,8 @@ namespace
         const auto length = (uint32_t) (lengthField < 0 ? (int64_t) text.size() : lengthField);
         Bytes blob { 'V', 'C', '2', '!',
                      (uint8_t) length, (uint8_t) (length >> 8), (uint8_t) (length >> 16), (uint8_t) (length >> 24) };
-        blob.insert (blob.end(), text.begin(), text.end());
+        for (const char c : text)
+            blob.push_back ((uint8_t) c);
         blob.push_back (0);
         return blob;
     }
