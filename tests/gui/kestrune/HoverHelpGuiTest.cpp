@@ -8,7 +8,7 @@
 #include "support/Watchdog.h"
 
 #include "kestrune/core/ProductSettingsStore.h"
-#include "calderwisp/dsp/XovCalderwispAudioProcessor.h"
+#include "support/kestrune/TestProduct.h"
 #include "kestrune/editor/DynamicHelpOverlay.h"
 #include "kestrune/editor/KestruneEditor.h"
 #include "kestrune/editor/PlatformLayer.h"
@@ -77,7 +77,7 @@ namespace
                 return;
 
             PlatformLayer::setForTesting (&clock);
-            processor = std::make_unique<XovCalderwispAudioProcessor>();
+            processor = std::make_unique<testsupport::TestProduct>();
             editor = std::make_unique<KestruneEditor> (*processor);
         }
 
@@ -101,10 +101,10 @@ namespace
             testsupport::dispatchPendingMessages();
         }
 
-        juce::File userHelpFile() const    { return getUserHelpFile ("XOV Calderwisp"); }
+        juce::File userHelpFile() const    { return getUserHelpFile (testsupport::TestProduct::title); }
 
         StillClock clock;
-        std::unique_ptr<XovCalderwispAudioProcessor> processor;
+        std::unique_ptr<testsupport::TestProduct> processor;
         std::unique_ptr<KestruneEditor> editor;
     };
 

@@ -5,7 +5,7 @@
 
 #include "kestrune/core/ProductSettingsStore.h"
 #include "kestrune/core/SettingsFile.h"
-#include "calderwisp/dsp/XovCalderwispAudioProcessor.h"
+#include "support/kestrune/TestProduct.h"
 #include "kestrune/editor/KestruneEditor.h"
 #include "kestrune/editor/PlatformLayer.h"
 
@@ -28,13 +28,13 @@ namespace
             EditorDisplayTest::TearDown();
         }
 
-        XovCalderwispAudioProcessor& addProcessor()
+        testsupport::TestProduct& addProcessor()
         {
-            processors.push_back (std::make_unique<XovCalderwispAudioProcessor>());
+            processors.push_back (std::make_unique<testsupport::TestProduct>());
             return *processors.back();
         }
 
-        KestruneEditor& open (XovCalderwispAudioProcessor& processor)
+        KestruneEditor& open (testsupport::TestProduct& processor)
         {
             editors.push_back (std::make_unique<KestruneEditor> (processor));
             return *editors.back();
@@ -44,7 +44,7 @@ namespace
 
         /** An editor in a window of its own on the screen, as a host shows it; ticks do their
             work only while it can be seen. */
-        KestruneEditor& openShown (XovCalderwispAudioProcessor& processor)
+        KestruneEditor& openShown (testsupport::TestProduct& processor)
         {
             auto& editor = open (processor);
             editor.setVisible (true);
@@ -66,7 +66,7 @@ namespace
             });
         }
 
-        juce::File confFile() const            { return SettingsFile::getConfigPath ("XOV Calderwisp.conf"); }
+        juce::File confFile() const            { return SettingsFile::getConfigPath (juce::String (testsupport::TestProduct::title) + ".conf"); }
 
         /** [section] key as written in the product settings file on disk; "<missing>" when absent. */
         juce::String stored (const juce::String& section, const juce::String& key) const
@@ -81,7 +81,7 @@ namespace
         }
 
         testsupport::FakePlatform platform;
-        std::vector<std::unique_ptr<XovCalderwispAudioProcessor>> processors;
+        std::vector<std::unique_ptr<testsupport::TestProduct>> processors;
         std::vector<std::unique_ptr<KestruneEditor>> editors;
     };
 
@@ -130,11 +130,11 @@ TEST_F (KestruneEditorOnScreen, FreshFolderGetsItsKeysAndClosingWritesNothing)
     {
         auto& editor = open (processor);
 
-        EXPECT_EQ (stored ("current_version", "version"), "1.0.1");
-        EXPECT_EQ (stored ("last_update_check", "version"), "1.0.1");
+        EXPECT_EQ (stored ("current_version", "version"), testsupport::TestProduct::version);
+        EXPECT_EQ (stored ("last_update_check", "version"), testsupport::TestProduct::version);
         EXPECT_EQ (stored ("ui_scale", "scale"), "1.0");
         EXPECT_EQ (stored ("refreshRate", "fps"), "25");
-        EXPECT_EQ (editor.latestVersionText, "1.0.1");
+        EXPECT_EQ (editor.latestVersionText, testsupport::TestProduct::version);
         EXPECT_EQ (editor.getFrameRate(), 25);
         EXPECT_EQ (editor.timerThread->periodMs, 40);
         EXPECT_TRUE (editor.timerThread->isThreadRunning());
@@ -190,7 +190,7 @@ TEST_F (KestruneEditorOnScreen, StoredScaleIsReadWithoutSnapping)
 TEST_F (KestruneEditorOnScreen, AnOlderLastCheckedVersionIsKeptAsTheLatest)
 {
     auto& processor = addProcessor();
-    processor.getStateController().setConfigValue ("current_version", "version", "1.0.1");
+    processor.getStateController().setConfigValue ("current_version", "version", testsupport::TestProduct::version);
     processor.getStateController().setConfigValue ("last_update_check", "version", "1.0.0");
     auto& editor = open (processor);
 
@@ -304,7 +304,7 @@ TEST_F (KestruneEditorOnScreen, RegisteredSlidersFollowTheScaleAndTheSliderMode)
     auto& processor = addProcessor();
     auto& editor = open (processor);
     BetterSlider slider;
-    slider.attachToParameter (&processor.getParameterAt (XovCalderwispAudioProcessor::mixIndex), XovCalderwispAudioProcessor::mixIndex);
+    slider.attachToParameter (&processor.getParameterAt (testsupport::TestProduct::levelIndex), testsupport::TestProduct::levelIndex);
     editor.registeredSliders.add (&slider);
 
     editor.setScale (1.5f);
@@ -358,7 +358,7 @@ TEST_F (KestruneEditorOnScreen, ADragIsWrappedInHostGesturesAroundTheUndoGesture
 {
     auto& processor = addProcessor();
     auto& editor = open (processor);
-    const int index = XovCalderwispAudioProcessor::mixIndex;
+    const int index = testsupport::TestProduct::levelIndex;
     auto& controller = processor.getStateController();
     auto& parameter = processor.getParameterAt (index);
     const auto before = parameter.getNormalisedValue();
@@ -409,13 +409,14 @@ TEST_F (KestruneEditorOnScreen, PresetBoxListsTheSlotsAndLoadsTheChosenOne)
     auto& manager = processor.getStateController().getParamManager();
     auto& box = editor.presetBox;
 
-    ASSERT_EQ (box.getNumItems(), 36);
+    using T = testsupport::TestProduct;
+    ASSERT_EQ (box.getNumItems(), T::numFactoryPresets + T::numUserPresets);
     EXPECT_EQ (box.getSelectedId(), manager.currentPreset + 1);
-    for (int slot = 0; slot < 36; ++slot)
+    for (int slot = 0; slot < T::numFactoryPresets + T::numUserPresets; ++slot)
     {
         EXPECT_EQ (box.getItemId (slot), slot + 1);
         EXPECT_EQ (box.getItemText (slot), processor.getStateController().getPresetName (slot));
-        EXPECT_EQ (box.isItemEnabled (slot + 1), slot < 6) << slot;
+        EXPECT_EQ (box.isItemEnabled (slot + 1), slot < T::numFactoryPresets) << slot;
     }
 
     HostRecorder host (processor.getStateController(), -1);
@@ -689,7 +690,7 @@ TEST_F (KestruneEditorOnScreen, MakerSettingsWrittenElsewhereReachTheOpenEditorA
 
     // Another plug-in of the family switches to linear dragging.
     {
-        XovCalderwispAudioProcessor other;
+        testsupport::TestProduct other;
         other.getGlobalParams().getParameter (GlobalParamList::sliderModeIndex).setValue (true, 1.0);
         ASSERT_TRUE (other.getGlobalParams().saveAndStamp());
     }
@@ -712,7 +713,7 @@ TEST_F (KestruneEditorOnScreen, AKnobDraggedThroughTheWindowIsOneHostGestureAndO
 {
     auto& processor = addProcessor();
     auto& editor = open (processor);
-    const int index = XovCalderwispAudioProcessor::mixIndex;
+    const int index = testsupport::TestProduct::levelIndex;
     auto& controller = processor.getStateController();
     auto& parameter = processor.getParameterAt (index);
     const auto before = parameter.getNormalisedValue();

@@ -10,7 +10,7 @@
 #include "kestrune/core/GlobalParamList.h"
 #include "kestrune/core/ProductSettingsStore.h"
 #include "kestrune/core/StateController.h"
-#include "calderwisp/dsp/XovCalderwispAudioProcessor.h"
+#include "support/kestrune/TestProduct.h"
 #include "kestrune/editor/KestruneEditor.h"
 #include "kestrune/editor/PresetConfirmOverlays.h"
 #include "kestrune/editor/SettingsOverlay.h"
@@ -31,7 +31,7 @@ namespace
                 return;
 
             platform = std::make_unique<testsupport::FakePlatform>();
-            processor = std::make_unique<XovCalderwispAudioProcessor>();
+            processor = std::make_unique<testsupport::TestProduct>();
             editor = std::make_unique<KestruneEditor> (*processor);
         }
 
@@ -75,7 +75,7 @@ namespace
         }
 
         std::unique_ptr<testsupport::FakePlatform> platform;
-        std::unique_ptr<XovCalderwispAudioProcessor> processor;
+        std::unique_ptr<testsupport::TestProduct> processor;
         std::unique_ptr<KestruneEditor> editor;
     };
 }
@@ -166,8 +166,8 @@ TEST_F (SettingsWindowOnScreen, ProcessingAndAboutTexts)
                    + " ms)\n\nI/O Sample-Rate: 48000 Hz");
     // The page shows the text the overlay makes, this build's date included.
     const auto lines = juce::StringArray::fromLines (o->aboutText.getText());
-    EXPECT_EQ (lines[0], "Version: 1.0.1");
-    EXPECT_EQ (lines[1], juce::StringArray::fromLines (SettingsOverlay::makeAboutText (processor->wrapperType, "1.0.1"))[1]);
+    EXPECT_EQ (lines[0], juce::String ("Version: ") + testsupport::TestProduct::version);
+    EXPECT_EQ (lines[1], juce::StringArray::fromLines (SettingsOverlay::makeAboutText (processor->wrapperType, testsupport::TestProduct::version))[1]);
     EXPECT_TRUE (lines[1].startsWith ("Build date: ")) << lines[1];
     EXPECT_TRUE (lines[2].startsWith ("Format: ")) << lines[2];
     EXPECT_TRUE (o->aboutText.getText().contains (" 64bit (Intel)\n\n"));
@@ -281,7 +281,7 @@ TEST_F (SettingsWindowOnScreen, AKnownUpdateShowsTheMarkerAndTheDownload)
     EXPECT_EQ (o->updateStatus.getText(), "Can't check update, http error status: 0\n");
 
     // Without a newer version there is no marker.
-    controller().setConfigValue ("last_update_check", "version", "1.0.1");
+    controller().setConfigValue ("last_update_check", "version", testsupport::TestProduct::version);
     auto* next = openSettings();
     ASSERT_NE (next, nullptr);
     EXPECT_FALSE (next->updateMarker.isVisible());

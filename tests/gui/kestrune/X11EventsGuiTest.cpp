@@ -8,7 +8,7 @@
 #include "support/FakePlatform.h"
 #include "support/OnScreen.h"
 
-#include "calderwisp/dsp/XovCalderwispAudioProcessor.h"
+#include "support/kestrune/TestProduct.h"
 #include "kestrune/editor/KestruneEditor.h"
 
 namespace
@@ -32,7 +32,7 @@ namespace
 // only when some later event makes the connection readable again.
 TEST_F (X11EventsOnScreen, APressLeftInTheConnectionsQueueReachesTheEditor)
 {
-    XovCalderwispAudioProcessor processor;
+    testsupport::TestProduct processor;
     KestruneEditor editor (processor);
     PressTarget target;
     editor.addAndMakeVisible (target);

@@ -17,7 +17,8 @@ ProductDescription TestProduct::describe (const juce::String& productTitle)
 {
     ProductDescription d;
     d.title = productTitle;
-    d.version = "0.1";
+    d.version = version;
+    d.numDataIds = 6;
     d.productLineName = "Kestrune test products";
     d.webPage = "kestrune-test";
     return d;

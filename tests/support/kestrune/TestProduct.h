@@ -2,6 +2,8 @@
 
 #include "kestrune/core/KestruneAudioProcessor.h"
 
+#include <atomic>
+
 namespace testsupport
 {
     /** A small product of the family's own, for the tests of what the family does whatever the
@@ -26,6 +28,8 @@ namespace testsupport
 
         /** The name the host sees; also names the settings file and the state element. */
         static constexpr const char* title = "Kestrune Test";
+        /** Its version, as a build would give it. */
+        static constexpr const char* version = "2.3.4";
 
         /** "Default", "Bright", "Subtle", "Boosted", then "USER001" to "USER008". */
         static constexpr int numFactoryPresets = 4;
@@ -35,7 +39,8 @@ namespace testsupport
 
         explicit TestProduct (const juce::String& productTitle = title);
 
-        /** The description of a test product of that title: no data ids, no help, no page. */
+        /** The description of a test product of that title: six data ids (it captures none),
+            no help of its own, a page name of its own. */
         static ProductDescription describe (const juce::String& productTitle = title);
 
         /** The parameters and presets, as a product's factory builds them. */
@@ -44,6 +49,10 @@ namespace testsupport
         void parameterChanged (int index) override;
         void processDoubleBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi, bool bypassed) override;
 
+        /** Whether the family's editor says it is open and showing. */
+        void setEditorOpen (bool isOpen) noexcept override   { editorOpen = isOpen; }
+        bool isEditorOpen() const noexcept                   { return editorOpen.load(); }
+
         /** What the parameters handed over so far make of the signal. */
         double getGain() const noexcept     { return gain; }
         bool isBypassOn() const noexcept    { return bypassOn; }
@@ -51,5 +60,6 @@ namespace testsupport
     private:
         double gain = 1.0;
         bool bypassOn = false;
+        std::atomic<bool> editorOpen { false };
     };
 }
