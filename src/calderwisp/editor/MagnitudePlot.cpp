@@ -25,6 +25,24 @@ using namespace juce::gl;
 
 namespace
 {
+    /** A stage with a definition put right after its version line. */
+    juce::String withDefinition (const juce::String& stage, const juce::String& definition)
+    {
+        juce::StringArray lines;
+        lines.addLines (stage);
+
+        for (int i = 0; i < lines.size(); ++i)
+        {
+            if (lines[i].trimStart().startsWith ("#version"))
+            {
+                lines.insert (i + 1, "#define " + definition);
+                return lines.joinIntoString ("\n") + "\n";
+            }
+        }
+
+        return stage;
+    }
+
     constexpr int accentColourIndex = 17;
     constexpr juce::uint32 maxTexel = 0x800000;
 
@@ -344,9 +362,7 @@ PlotLayer* MagnitudePlot::layerAt (int index) const noexcept
 bool MagnitudePlot::LayerLook::operator== (const LayerLook& o) const noexcept
 {
     return displayAlpha == o.displayAlpha && lineThickness == o.lineThickness && referenceLevel == o.referenceLevel
-        && lineColour == o.lineColour && mask.leftFade == o.mask.leftFade && mask.rightFade == o.mask.rightFade
-        && mask.topFade == o.mask.topFade && mask.bottomFade == o.mask.bottomFade && mask.left == o.mask.left
-        && mask.right == o.mask.right && mask.top == o.mask.top && mask.bottom == o.mask.bottom;
+        && lineColour == o.lineColour && mask == o.mask;
 }
 
 MagnitudePlot::LayerLook MagnitudePlot::lookOf (const PlotLayer& layer)
@@ -373,7 +389,7 @@ void MagnitudePlot::layerValuesChanged (PlotLayer* layer)
 
     if (i >= 0 && layer->valuesReady)
     {
-        const std::vector<float> values (layer->pixelValues);
+        const auto& values = layer->pixelValues;   // the layer's own thread: no copy needed
         const int n = (int) values.size();
         const int count = juce::jmin (n, textureWidth);
         changed = changed || valuesPerRow != count;
@@ -396,7 +412,7 @@ void MagnitudePlot::layerValuesChanged (PlotLayer* layer)
                 changed = true;
 
                 if (i < (int) rowPositions.size())
-                    rowPositions[(size_t) i][(size_t) j] = (float) e / 512.0f + lowestEncodedPixel;
+                    rowPositions[(size_t) i][(size_t) j] = decodeTexel (e);
             }
         }
 
@@ -489,6 +505,7 @@ void MagnitudePlot::shutdown()
 
         spanBuffer = 0;
         spanBufferBytes = 0;
+        spanAttributes.reset();
         spanProgram.reset();
 
         for (auto& v : lineVariants)
@@ -496,23 +513,6 @@ void MagnitudePlot::shutdown()
     }
 
     OpenGLPlot::shutdown();
-}
-
-juce::String MagnitudePlot::withDefinition (const juce::String& stage, const juce::String& definition)
-{
-    juce::StringArray lines;
-    lines.addLines (stage);
-
-    for (int i = 0; i < lines.size(); ++i)
-    {
-        if (lines[i].trimStart().startsWith ("#version"))
-        {
-            lines.insert (i + 1, "#define " + definition);
-            return lines.joinIntoString ("\n") + "\n";
-        }
-    }
-
-    return stage;
 }
 
 void MagnitudePlot::buildShaders()
@@ -549,7 +549,7 @@ void MagnitudePlot::buildShaders()
 
     if (auto program = compileProgram (splitShaderSource (spanSource, vertexMarker), splitShaderSource (spanSource, fragmentMarker)))
     {
-        spanPosition = glGetAttribLocation (program->getProgramID(), "aPosition");
+        spanAttributes = std::make_unique<StandardAttributes> (*program);
         spanProgram = std::move (program);
     }
 }
@@ -563,7 +563,8 @@ bool MagnitudePlot::hasLineVariant (CurveSpans::Variant v) const
 bool MagnitudePlot::shadesOnlySpans() const
 {
     const ScopedPlotLock lock (plotLock);
-    return depthAvailable && spanProgram != nullptr && spanPosition >= 0 && spanBuffer != 0;
+    return depthAvailable && spanProgram != nullptr && spanAttributes != nullptr && spanAttributes->position >= 0
+           && spanBuffer != 0;
 }
 
 juce::Point<int> MagnitudePlot::getMouseInPlot() const
@@ -722,12 +723,6 @@ void MagnitudePlot::uploadSpans (int W, int H, juce::Point<int> viewport)
         glBufferSubData (GL_ARRAY_BUFFER, 0, (GLsizeiptr) needed, spanVertices.data.data());
 }
 
-std::vector<CurveSpans::Span> MagnitudePlot::getSpansCopy() const
-{
-    const ScopedPlotLock lock (plotLock);
-    return spans;
-}
-
 void MagnitudePlot::drawSpanDepths()
 {
     // Depth only: each span filled at its variant's depth, whatever was there.
@@ -739,10 +734,8 @@ void MagnitudePlot::drawSpanDepths()
     glDepthMask (GL_TRUE);
     glColorMask (GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
 
-    const auto position = (GLuint) spanPosition;
     glBindBuffer (GL_ARRAY_BUFFER, spanBuffer);
-    glVertexAttribPointer (position, CurveSpans::floatsPerVertex, GL_FLOAT, GL_FALSE, 0, nullptr);
-    glEnableVertexAttribArray (position);
+    spanAttributes->enable (openGLContext);
 
     for (int v = 0; v < CurveSpans::numVariants; ++v)
     {
@@ -753,7 +746,7 @@ void MagnitudePlot::drawSpanDepths()
         glDrawArrays (GL_TRIANGLES, spanVertices.first[(size_t) v], spanVertices.count[(size_t) v]);
     }
 
-    glDisableVertexAttribArray (position);
+    spanAttributes->disable (openGLContext);
     glColorMask (GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask (GL_FALSE);
 }

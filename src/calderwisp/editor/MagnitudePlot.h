@@ -113,6 +113,8 @@ public:
     /** The 24-bit texel value of a pixel position: 9 fractional bits, offset 200, limited to
         0 .. 0x800000; NaN counts as the lowest position of the plot. */
     static juce::uint32 encodeTexel (float pixelValue) noexcept;
+    /** The pixel position a texel value stands for, as the line program decodes it. */
+    static float decodeTexel (juce::uint32 texel) noexcept  { return (float) texel / 512.0f + lowestEncodedPixel; }
     /** A pixel position limited to what the texture holds (NaN goes to the bottom). */
     static float clampPixel (float pixelValue) noexcept;
 
@@ -160,8 +162,6 @@ public:
     int getRowsInUse() const;
     /** A copy of the data image (null before the first layer upload). */
     juce::Image getDataImageCopy() const;
-    /** The spans the curve pass shaded in the last frame. */
-    std::vector<CurveSpans::Span> getSpansCopy() const;
     /** Whether the variant's own program is built (else its spans take the whole program). */
     bool hasLineVariant (CurveSpans::Variant) const;
     /** Whether the curve pass shades only the spans (a depth buffer and the span program). */
@@ -173,11 +173,6 @@ protected:
     /** The source text of an embedded shader resource; empty when it is missing. */
     virtual juce::String getShaderSource (const juce::String& resourceName) const;
     juce::String getProgramSource (Program) const override;
-
-public:
-
-    /** A stage with a definition put right after its version line. */
-    static juce::String withDefinition (const juce::String& stage, const juce::String& definition);
 
 private:
     PlotLayer* layerAt (int index) const noexcept;
@@ -231,7 +226,7 @@ private:
     size_t spanBufferBytes = 0;      // its storage, made anew only to grow
     bool depthAvailable = false;
     std::unique_ptr<juce::OpenGLShaderProgram> spanProgram;
-    GLint spanPosition = -1;
+    std::unique_ptr<StandardAttributes> spanAttributes;
     std::array<LineVariant, CurveSpans::numVariants> lineVariants;
     // The uniforms of the base's two programs, made again with each program.
     std::unique_ptr<LineUniforms> lineUniforms;

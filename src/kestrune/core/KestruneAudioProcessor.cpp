@@ -64,7 +64,6 @@ namespace
 
 std::set<KestruneAudioProcessor*>& KestruneAudioProcessor::getLiveProcessors() noexcept  { return liveProcessors; }
 juce::CriticalSection& KestruneAudioProcessor::getLiveProcessorsLock() noexcept          { return liveProcessorsLock; }
-Parameter& KestruneAudioProcessor::getPlaceholderParameter() noexcept                    { return Parameter::getPlaceholder(); }
 
 //==============================================================================
 KestruneAudioProcessor::KestruneAudioProcessor (std::unique_ptr<ParamManager> parameters, const BusesProperties& buses,
@@ -73,8 +72,7 @@ KestruneAudioProcessor::KestruneAudioProcessor (std::unique_ptr<ParamManager> pa
       DataInterface (getCallbackLock(), product.numDataIds),
       stateController (std::move (parameters), product.title),
       paramElement (std::make_unique<juce::XmlElement> ("param")),
-      description (product),
-      productTitle (product.title)
+      description (product)
 {
     // JUCE's VST 2 wrapper frees its channel table when the host suspends the instance, yet
     // still processes a call that comes then; it gives silence only while the processor says it
@@ -156,7 +154,7 @@ KestruneAudioProcessor::~KestruneAudioProcessor()
 //==============================================================================
 const juce::String KestruneAudioProcessor::getName() const
 {
-    return productTitle;
+    return description.title;
 }
 
 Parameter& KestruneAudioProcessor::getParameterAt (int index) noexcept

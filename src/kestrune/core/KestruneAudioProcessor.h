@@ -148,7 +148,6 @@ public:
 
     /** The parameter at an index, or the process-wide placeholder for an index outside the list. */
     Parameter& getParameterAt (int index) noexcept;
-    static Parameter& getPlaceholderParameter() noexcept;
 
     bool isPrepared() const noexcept                        { return prepared; }
 
@@ -190,9 +189,8 @@ protected:
     bool alwaysHighestQuality = false;
     HostCallback hostCallback;
 
-    /** The product's title, given at construction. */
+    /** What the product told about itself at construction. */
     const ProductDescription description;
-    const juce::String productTitle;
 
 private:
     /** Chooses the name under the live processors' lock, which the caller holds. */

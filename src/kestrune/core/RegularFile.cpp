@@ -16,24 +16,31 @@ namespace
         return contents;
     }
 
-    juce::String systemReason (int error)
-    {
-        return juce::String (std::strerror (error));
-    }
-
-    struct Descriptor
-    {
-        explicit Descriptor (int d) : fd (d) {}
-        ~Descriptor()   { if (fd >= 0) ::close (fd); }
-        const int fd;
-    };
 }
 
-RegularFile::Contents RegularFile::read (const juce::File& file, size_t maxBytes, Links links)
+juce::String RegularFile::systemReason (int error)
+{
+    return juce::String (std::strerror (error));
+}
+
+RegularFile::Opened::Opened (const juce::File& file, Links links)
+{
+    open (file, links);
+}
+
+// What went wrong, with errno left as the cause (EINVAL for something not a regular file).
+void RegularFile::Opened::fail (Status why, const juce::String& text, int error)
+{
+    status = why;
+    problem = text;
+    errno = error;
+}
+
+void RegularFile::Opened::open (const juce::File& file, Links links)
 {
     const auto path = file.getFullPathName();
     if (path.isEmpty())
-        return failure (Status::missing, "has no name");
+        return fail (Status::missing, "has no name", ENOENT);
 
     // A device is not even opened: opening some of them does something (a tape rewinds, a
     // watchdog starts). The descriptor is examined again below, so nothing swapped in between
@@ -44,37 +51,65 @@ RegularFile::Contents RegularFile::read (const juce::File& file, size_t maxBytes
     {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR)
-            return failure (Status::missing, "does not exist");
-        return failure (Status::unreadable, "cannot be examined (" + systemReason (error) + ")");
+            return fail (Status::missing, "does not exist", error);
+        return fail (Status::unreadable, "cannot be examined (" + systemReason (error) + ")", error);
     }
 
     if (! S_ISREG (info.st_mode))
-        return failure (Status::notRegular, "is not a regular file");
+        return fail (Status::notRegular, "is not a regular file", EINVAL);
 
     // Non-blocking: a pipe put in place since the check must not make the open wait for a writer.
-    const Descriptor in (::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW)));
-    if (in.fd < 0)
+    fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+    if (fd < 0)
     {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR)
-            return failure (Status::missing, "does not exist");
+            return fail (Status::missing, "does not exist", error);
         if (error == ENXIO || error == ELOOP)
-            return failure (Status::notRegular, "is not a regular file");
-        return failure (Status::unreadable, "cannot be opened (" + systemReason (error) + ")");
+            return fail (Status::notRegular, "is not a regular file", error);
+        return fail (Status::unreadable, "cannot be opened (" + systemReason (error) + ")", error);
     }
 
-    if (::fstat (in.fd, &info) != 0 || ! S_ISREG (info.st_mode))
-        return failure (Status::notRegular, "is not a regular file");
+    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
+    {
+        ::close (fd);
+        fd = -1;
+        return fail (Status::notRegular, "is not a regular file", EINVAL);
+    }
+
+    status = Status::ok;
+    size = (uint64_t) juce::jmax ((off_t) 0, info.st_size);
+    mode = (unsigned int) info.st_mode;
+}
+
+RegularFile::Opened::~Opened()
+{
+    if (fd >= 0)
+        ::close (fd);
+}
+
+int RegularFile::Opened::release() noexcept
+{
+    const int d = fd;
+    fd = -1;
+    return d;
+}
+
+RegularFile::Contents RegularFile::read (const juce::File& file, size_t maxBytes, Links links)
+{
+    const Opened in (file, links);
+    if (! in.ok())
+        return failure (in.status, in.problem);
 
     // The size the file claims only sizes the first allocation; the count below is what holds.
-    juce::MemoryOutputStream out (juce::jmin ((size_t) juce::jmax ((off_t) 0, info.st_size), maxBytes) + 1);
+    juce::MemoryOutputStream out ((size_t) juce::jmin (in.size, (uint64_t) maxBytes) + 1);
     char buffer[65536];
     size_t total = 0;
 
     for (;;)
     {
         const auto wanted = juce::jmin (sizeof (buffer), maxBytes - total + 1);
-        const auto got = ::read (in.fd, buffer, wanted);
+        const auto got = ::read (in.descriptor(), buffer, wanted);
         if (got < 0)
         {
             if (errno == EINTR)

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <cstdint>
 
 /** Reading a file of the per-user data folder, or any file a user can put in its place: a pipe
     (whose open would wait for a writer for ever), a device (/dev/zero never ends), a link to
@@ -37,6 +38,39 @@ namespace RegularFile
     };
 
     enum class Links { follow, refuse };
+
+    /** A regular file opened for reading, checked as read() checks it: a device is not even
+        opened, a pipe never makes the open wait, and the open descriptor must be a regular file.
+        The descriptor closes with the object unless released. */
+    class Opened
+    {
+    public:
+        Opened (const juce::File& file, Links links);
+        ~Opened();
+        Opened (const Opened&) = delete;
+        Opened& operator= (const Opened&) = delete;
+
+        bool ok() const noexcept            { return status == Status::ok; }
+        /** The descriptor, -1 unless ok. */
+        int descriptor() const noexcept     { return fd; }
+        /** Hands the descriptor over to the caller, who closes it. */
+        int release() noexcept;
+
+        Status status = Status::missing;
+        /** As Contents::problem; errno is left set when the open failed. */
+        juce::String problem;
+        /** The file's size and mode bits as the open descriptor shows them. */
+        uint64_t size = 0;
+        unsigned int mode = 0;
+
+    private:
+        void open (const juce::File&, Links);
+        void fail (Status, const juce::String& text, int error);
+        int fd = -1;
+    };
+
+    /** The system's words for an errno value. */
+    juce::String systemReason (int error);
 
     /** Reads the file when it is a regular file of at most maxBytes bytes, through links unless
         they are refused (a link then reads as notRegular). Never blocks on a pipe and never

@@ -14,10 +14,7 @@
 
 namespace
 {
-    juce::String systemReason (int error)
-    {
-        return juce::String (std::strerror (error));
-    }
+    using RegularFile::systemReason;
 
     juce::File physicalFolderOf (const juce::File& file)
     {

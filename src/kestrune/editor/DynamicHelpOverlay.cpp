@@ -232,8 +232,6 @@ Result parseHelpJson (const String& text, var& result)
 Result parseUserHelpJson (const MemoryBlock& bytes, var& result)
 {
     result = var();
-    if (bytes.getSize() > (size_t) maximumUserHelpFileBytes)
-        return Result::fail ("The file is larger than " + RegularFile::describeSize ((size_t) maximumUserHelpFileBytes));
 
     // UTF-8 with or without its byte order mark, UTF-16 with its mark, and any other bytes as
     // Windows-1252 (as JUCE reads text files); a zero anywhere means it is no text file at all.
@@ -250,7 +248,7 @@ Result parseUserHelpJson (const MemoryBlock& bytes, var& result)
         return refuseZeroCharacter (data, (size_t) (zero - data));
     }
 
-    return parseHelpJson (String::createStringFromData (data, (int) size), result);
+    return parseHelpJson (RegularFile::asText (bytes), result);
 }
 
 //==============================================================================

@@ -201,8 +201,8 @@ juce::Result parseHelpJson (const juce::String& text, juce::var& result);
 /** The user's help file is read up to this size; a larger one is refused. */
 inline constexpr int maximumUserHelpFileBytes = 1024 * 1024;
 
-/** Parses the bytes of the user's help file: refused when larger than
-    maximumUserHelpFileBytes or holding a zero character (no text file), else read as JUCE reads
-    text (UTF-8, UTF-16 with a byte order mark, otherwise Windows-1252) and parsed as
-    parseHelpJson does. No bytes give a void document. */
+/** Parses the bytes of the user's help file (its reader keeps them within
+    maximumUserHelpFileBytes): refused when holding a zero character (no text file), else read
+    as JUCE reads text (UTF-8, UTF-16 with a byte order mark, otherwise Windows-1252) and parsed
+    as parseHelpJson does. No bytes give a void document. */
 juce::Result parseUserHelpJson (const juce::MemoryBlock& bytes, juce::var& result);

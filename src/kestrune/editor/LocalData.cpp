@@ -31,10 +31,7 @@ namespace
         return lstatOf (file, info) && S_ISDIR (info.st_mode);
     }
 
-    juce::String systemReason (int error)
-    {
-        return juce::String (std::strerror (error));
-    }
+    using RegularFile::systemReason;
 
     bool isDiskFull (int error)
     {
@@ -50,21 +47,6 @@ namespace
         int fd;
     };
 
-    /** A descriptor for reading a regular file, never through a link and never waiting on a
-        pipe; -1 with errno set otherwise. */
-    int openRegular (const juce::File& file)
-    {
-        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-        struct stat info {};
-        if (fd >= 0 && (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode)))
-        {
-            ::close (fd);
-            errno = EINVAL;
-            return -1;
-        }
-        return fd;
-    }
-
     ssize_t readSome (int fd, char* buffer, size_t size)
     {
         for (;;)
@@ -79,9 +61,8 @@ namespace
         there goes first, so a link is replaced, never written through); errno on failure. */
     bool copyFile (const juce::File& from, const juce::File& to)
     {
-        const Descriptor in (openRegular (from));
-        struct stat info {};
-        if (in.fd < 0 || ::fstat (in.fd, &info) != 0)
+        const RegularFile::Opened in (from, RegularFile::Links::refuse);
+        if (! in.ok())
             return false;
 
         const auto target = to.getFullPathName().toRawUTF8();
@@ -89,14 +70,14 @@ namespace
             return false;
 
         Descriptor out (::open (target, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (out.fd < 0 || ::fchmod (out.fd, info.st_mode & 07777) != 0)
+        if (out.fd < 0 || ::fchmod (out.fd, in.mode & 07777) != 0)
             return false;
 
         char buffer[65536];
         uint64_t copied = 0;
         for (;;)
         {
-            const auto got = readSome (in.fd, buffer, sizeof (buffer));
+            const auto got = readSome (in.descriptor(), buffer, sizeof (buffer));
             if (got < 0)
                 return false;
             if (got == 0)
@@ -118,23 +99,21 @@ namespace
     /** Whether two regular files hold the same bytes, both read without following links. */
     bool sameContent (const juce::File& a, const juce::File& b)
     {
-        const Descriptor first (openRegular (a)), second (openRegular (b));
-        struct stat infoA {}, infoB {};
-        if (first.fd < 0 || second.fd < 0 || ::fstat (first.fd, &infoA) != 0 || ::fstat (second.fd, &infoB) != 0
-            || infoA.st_size != infoB.st_size)
+        const RegularFile::Opened first (a, RegularFile::Links::refuse), second (b, RegularFile::Links::refuse);
+        if (! first.ok() || ! second.ok() || first.size != second.size)
             return false;
 
         char bufferA[65536], bufferB[65536];
         for (;;)
         {
-            const auto gotA = readSome (first.fd, bufferA, sizeof (bufferA));
+            const auto gotA = readSome (first.descriptor(), bufferA, sizeof (bufferA));
             if (gotA <= 0)
-                return gotA == 0 && readSome (second.fd, bufferB, 1) == 0;
+                return gotA == 0 && readSome (second.descriptor(), bufferB, 1) == 0;
 
             ssize_t gotB = 0;
             while (gotB < gotA)
             {
-                const auto more = readSome (second.fd, bufferB + gotB, (size_t) (gotA - gotB));
+                const auto more = readSome (second.descriptor(), bufferB + gotB, (size_t) (gotA - gotB));
                 if (more <= 0)
                     return false;
                 gotB += more;
@@ -432,7 +411,7 @@ LocalData::ExportResult LocalData::exportPackage (const juce::File& dataFolder, 
         }
 
         total += contents.bytes.getSize();
-        builder.addEntry (new juce::MemoryInputStream (contents.bytes, true), 0, path, file.getLastModificationTime());
+        builder.addEntry (new juce::MemoryInputStream (std::move (contents.bytes)), 0, path, file.getLastModificationTime());
     }
 
     juce::TemporaryFile partial (target, juce::TemporaryFile::useHiddenFile);

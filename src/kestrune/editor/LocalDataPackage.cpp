@@ -137,22 +137,16 @@ uint32_t LocalDataPackage::crc32 (uint32_t crc, const void* data, size_t size) n
 LocalDataPackage::LocalDataPackage (const juce::File& package, const juce::String& markerFileName, Limits limits)
 {
     // Like every file read here: a pipe or a device chosen as the package is never read.
-    const auto path = package.getFullPathName();
-    struct stat info {};
-    if (path.isEmpty() || ::stat (path.toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+    RegularFile::Opened opened (package, RegularFile::Links::follow);
+    if (! opened.ok())
     {
-        refuse (Verdict::notAnArchive, "it is not a regular file");
+        refuse (Verdict::notAnArchive, opened.status == RegularFile::Status::unreadable
+                                           ? "it cannot be opened as a regular file" : "it is not a regular file");
         return;
     }
 
-    fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0 || ::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
-    {
-        refuse (Verdict::notAnArchive, "it cannot be opened as a regular file");
-        return;
-    }
-
-    fileSize = (uint64_t) info.st_size;
+    fileSize = opened.size;
+    fd = opened.release();
     judge (markerFileName, limits);
 }
 

@@ -328,7 +328,7 @@ bool PlatformLayer::repairOwner (const juce::String& user, const juce::File& fol
     if (user.isEmpty() || folder.isSymbolicLink() || ! folder.exists())
         return false;
 
-    const auto pkexec = findProgram ("pkexec", juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"));
+    const auto pkexec = resolveProgram ("pkexec");
     if (pkexec.isEmpty())
         return false;
 

@@ -173,9 +173,8 @@ SettingsOverlay::SettingsOverlay (const String& name, AudioProcessor::WrapperTyp
         tabPages[page].addAndMakeVisible (s);
     };
 
-    const String productLine = product.productLineName;
-    const String productName = editor != nullptr ? editor->getKestruneProcessor().getName()
-                                           : (stateController != nullptr ? stateController->confFileName.upToLastOccurrenceOf (".", false, false) : String());
+    const String& productLine = product.productLineName;
+    const String& productName = product.title;
 
     // "Sliders"
     heading (continuousDragLabel, "Continuous Drag", slidersTab);
@@ -608,8 +607,8 @@ void SettingsOverlay::buttonClicked (Button* b)
                                                  + ". Please restart Pro Tools and reload the affected session.",
                                              {}, nullptr);
     }
-    else if (b == &manualButton)                    openAddress (MakerAddresses::manual (webPage()));
-    else if (b == &websiteButton || b == &downloadButton) openAddress (MakerAddresses::productPage (webPage()));
+    else if (b == &manualButton)                    openAddress (MakerAddresses::manual (product.webPage));
+    else if (b == &websiteButton || b == &downloadButton) openAddress (MakerAddresses::productPage (product.webPage));
     else if (b == &bugReportButton)                 openAddress (MakerAddresses::bugReport());
     else if (b == &videoButton)                     openAddress (MakerAddresses::videoTutorial());
     else if (b == &supportButton)                   openAddress (makeSupportMailAddress (MakerAddresses::supportMail(), aboutTitle.getText()));
@@ -783,9 +782,10 @@ void SettingsOverlay::deleteLocalData()
             if (! second)
                 return;
 
-            const auto data = LocalData::standardFolders().data;
+            const auto folders = LocalData::standardFolders();
+            const auto& data = folders.data;
             auto& p = PlatformLayer::get();
-            switch (LocalData::deleteDataFolder (LocalData::standardFolders()))
+            switch (LocalData::deleteDataFolder (folders))
             {
                 case LocalData::DeleteResult::done:
                     p.showMessageBox (MessageBoxIconType::NoIcon, "Local data deleted", "Local data has been deleted.", {}, nullptr);

@@ -143,7 +143,6 @@ public:
     //==============================================================================
     KestruneEditor* editor = nullptr;
     const ProductDescription product;
-    juce::String webPage() const        { return product.webPage; }
     StateController* stateController = nullptr;
     juce::AudioProcessor::WrapperType wrapperType;
     int latencySamples = 0;

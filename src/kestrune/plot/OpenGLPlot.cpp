@@ -345,9 +345,7 @@ void OpenGLPlot::setMask (int leftFade, int rightFade, int topFade, int bottomFa
 {
     const ScopedPlotLock lock (plotLock);
 
-    if (leftFade == mask.leftFade && rightFade == mask.rightFade && topFade == mask.topFade
-        && bottomFade == mask.bottomFade && left == mask.left && right == mask.right
-        && top == mask.top && bottom == mask.bottom)
+    if (mask == PlotLayer::Mask { leftFade, rightFade, topFade, bottomFade, left, right, top, bottom })
         return;
 
     mask = PlotLayer::fitMask (leftFade, rightFade, topFade, bottomFade, left, right, top, bottom, getWidth());

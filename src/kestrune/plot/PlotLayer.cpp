@@ -347,9 +347,7 @@ PlotLayer::Mask PlotLayer::fitMask (int leftFade, int rightFade, int topFade, in
 void PlotLayer::setMask (int leftFade, int rightFade, int topFade, int bottomFade,
                          int left, int right, int top, int bottom)
 {
-    if (mask.leftFade == leftFade && mask.rightFade == rightFade && mask.topFade == topFade
-        && mask.bottomFade == bottomFade && mask.left == left && mask.right == right
-        && mask.top == top && mask.bottom == bottom)
+    if (mask == Mask { leftFade, rightFade, topFade, bottomFade, left, right, top, bottom })
         return;
 
     mask = fitMask (leftFade, rightFade, topFade, bottomFade, left, right, top, bottom, getWidth());

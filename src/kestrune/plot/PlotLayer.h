@@ -54,6 +54,12 @@ public:
     {
         int leftFade = 0, rightFade = 0, topFade = 0, bottomFade = 0;
         int left = 0, right = 0, top = 0, bottom = 0;
+
+        bool operator== (const Mask& o) const noexcept
+        {
+            return leftFade == o.leftFade && rightFade == o.rightFade && topFade == o.topFade && bottomFade == o.bottomFade
+                && left == o.left && right == o.right && top == o.top && bottom == o.bottom;
+        }
     };
 
     /** A band of the line drawn in another colour, fading in and out at its edges. */
